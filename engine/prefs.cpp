@@ -1,0 +1,466 @@
+#include "engine/prefs.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "engine/log.h"
+
+namespace engine {
+namespace {
+
+constexpr const char* kFileName = "prefs.sqlite";
+// Held with flock while a Prefs is open: the kernel drops it when the holder dies, so a crash never leaves
+// the store locked, and two openers conflict even inside one process (each open() is its own lock owner).
+constexpr const char* kLockSuffix = ".lock";
+// Rides out a tool's short write; a writer that keeps the file longer fails Open (or a Save) quickly.
+constexpr int kBusyTimeoutMs = 250;
+constexpr const char* kSchema = "prefs(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value NOT NULL)";
+
+constexpr const char* kKindInt = "int";
+constexpr const char* kKindFloat = "float";
+constexpr const char* kKindString = "string";
+
+std::string Quoted(std::string_view text) {
+    return "'" + std::string(text) + "'";
+}
+
+// Turns an SQLite failure into the cause a player or developer can act on.
+std::string Describe(sqlite3* db, int rc) {
+    const std::string detail = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    switch (rc & 0xff) {
+        case SQLITE_NOTADB:
+            return "the file is not an SQLite database (" + detail + ")";
+        case SQLITE_CORRUPT:
+            return "the file is damaged (" + detail + ")";
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return "the file is locked by another writer (" + detail + ")";
+        case SQLITE_READONLY:
+            return "the file is read-only (" + detail + ")";
+        case SQLITE_CANTOPEN:
+            return "cannot open the file (" + detail + ")";
+        case SQLITE_IOERR:
+            return "cannot read or write the file (" + detail + ")";
+        default:
+            return detail;
+    }
+}
+
+int Exec(sqlite3* db, const char* sql) {
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+}
+
+// Runs a statement and collects the first column of every row as text.
+int QueryColumn(sqlite3* db, const char* sql, std::vector<std::string>* rows) {
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        rows->emplace_back(text ? text : "");
+    }
+    sqlite3_finalize(stmt);
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+bool SameValue(const std::variant<int32_t, float, std::string>& a,
+               const std::variant<int32_t, float, std::string>& b) {
+    if (a.index() != b.index()) return false;
+    // Bitwise, so that -0.0 replacing 0.0 still counts as a change.
+    if (const float* fa = std::get_if<float>(&a)) {
+        return std::bit_cast<uint32_t>(*fa) == std::bit_cast<uint32_t>(std::get<float>(b));
+    }
+    return a == b;
+}
+
+const char* SqlTypeName(int type) {
+    switch (type) {
+        case SQLITE_INTEGER:
+            return "INTEGER";
+        case SQLITE_FLOAT:
+            return "REAL";
+        case SQLITE_TEXT:
+            return "TEXT";
+        case SQLITE_BLOB:
+            return "BLOB";
+        default:
+            return "NULL";
+    }
+}
+
+// The table's columns as "name TYPE [PK]", for the wrong-shape message.
+std::string DescribeColumns(sqlite3* db) {
+    std::string out;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT name, type, pk FROM pragma_table_info('prefs')", -1, &stmt, nullptr) !=
+        SQLITE_OK) {
+        return out;
+    }
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        if (!out.empty()) out += ", ";
+        out += reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
+        if (type && *type) out.append(" ").append(type);
+        if (sqlite3_column_int(stmt, 2) != 0) out += " PRIMARY KEY";
+    }
+    sqlite3_finalize(stmt);
+    return "prefs(" + out + ")";
+}
+
+// Our statements need exactly key, kind, value with key the sole TEXT primary key (the upsert's conflict
+// target); declared types and NOT NULL of the other two columns do not change what we can read or write.
+bool HasExpectedShape(sqlite3* db) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT name, type, pk FROM pragma_table_info('prefs')", -1, &stmt, nullptr) !=
+        SQLITE_OK) {
+        return false;
+    }
+    static constexpr const char* kNames[] = {"key", "kind", "value"};
+    bool ok = true;
+    int column = 0;
+    while (ok && sqlite3_step(stmt) == SQLITE_ROW) {
+        const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
+        const bool pk = sqlite3_column_int(stmt, 2) != 0;
+        ok = column < 3 && name && sqlite3_stricmp(name, kNames[column]) == 0 && pk == (column == 0) &&
+             (column != 0 || (type && sqlite3_stricmp(type, "TEXT") == 0));
+        ++column;
+    }
+    sqlite3_finalize(stmt);
+    return ok && column == 3;
+}
+
+// Sets *problem when the `prefs` table exists with another shape; *exists tells whether it exists.
+int CheckTable(sqlite3* db, bool* exists, std::string* problem) {
+    std::vector<std::string> types;
+    const int rc =
+        QueryColumn(db, "SELECT type FROM sqlite_schema WHERE name = 'prefs' COLLATE NOCASE", &types);
+    if (rc != SQLITE_OK) return rc;
+    *exists = !types.empty();
+    if (*exists && (types[0] != "table" || !HasExpectedShape(db))) {
+        const std::string found =
+            types[0] == "table" ? DescribeColumns(db) : "a " + types[0] + " named prefs";
+        *problem = "wrong schema: expected the table " + std::string(kSchema) + ", found " + found;
+    }
+    return SQLITE_OK;
+}
+
+// The whole file's health, then the table's shape.
+int CheckFile(sqlite3* db, bool* exists, std::string* problem) {
+    std::vector<std::string> rows;
+    // The first few findings are enough to name the damage.
+    const int rc = QueryColumn(db, "PRAGMA quick_check(3)", &rows);
+    if (rc != SQLITE_OK) return rc;
+    if (rows.empty() || rows[0] != "ok") {
+        std::string findings;
+        for (const std::string& row : rows) findings += (findings.empty() ? "" : "\n") + row;
+        if (findings.empty()) findings = "no check result";
+        for (size_t at; (at = findings.find('\n')) != std::string::npos;) findings.replace(at, 1, "; ");
+        *problem = "the file is damaged (" + findings + ")";
+        return SQLITE_OK;
+    }
+    return CheckTable(db, exists, problem);
+}
+
+}  // namespace
+
+void Prefs::StmtDeleter::operator()(sqlite3_stmt* stmt) const {
+    sqlite3_finalize(stmt);
+}
+
+std::unique_ptr<Prefs> Prefs::Open(const std::string& dataDir, std::string* error) {
+    const std::string path = (std::filesystem::path(dataDir) / kFileName).string();
+    auto fail = [&](const std::string& cause) -> std::unique_ptr<Prefs> {
+        if (error) *error = "preference store " + path + ": " + cause;
+        return nullptr;
+    };
+    if (dataDir.empty()) return fail("no data directory given");
+
+    std::error_code ec;
+    std::filesystem::create_directories(dataDir, ec);
+    if (ec) return fail("cannot create the data directory " + dataDir + " (" + ec.message() + ")");
+
+    std::unique_ptr<Prefs> prefs(new Prefs);
+    prefs->path_ = path;
+
+    // O_CLOEXEC: a child process (browser, helper) must not inherit the lock and outlive us holding it.
+    const std::string lockPath = path + kLockSuffix;
+    prefs->lockFd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (prefs->lockFd_ < 0) {
+        return fail("cannot open the lock file " + lockPath + " (" + std::strerror(errno) + ")");
+    }
+    if (::flock(prefs->lockFd_, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) {
+            return fail("in use by another game process (it holds " + lockPath + "); close that one first");
+        }
+        return fail("cannot lock " + lockPath + " (" + std::strerror(errno) + ")");
+    }
+
+    int rc = sqlite3_open_v2(
+        path.c_str(), &prefs->db_,
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE, nullptr);
+    sqlite3* db = prefs->db_;
+    if (rc != SQLITE_OK) return fail(Describe(db, rc));
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    // SQLite quietly falls back to read-only when it cannot write; every Save would then fail.
+    if (sqlite3_db_readonly(db, "main") == 1) return fail("the file is read-only");
+
+    // Checks first, in a read transaction, so that a file we refuse is left exactly as it was (switching
+    // to WAL rewrites the header). The first read of the header fails on a file that is not a database.
+    bool exists = false;
+    std::string problem;
+    if ((rc = Exec(db, "BEGIN")) != SQLITE_OK) return fail(Describe(db, rc));
+    if ((rc = CheckFile(db, &exists, &problem)) != SQLITE_OK) return fail(Describe(db, rc));
+    if (!problem.empty()) return fail(problem);
+    if ((rc = Exec(db, "COMMIT")) != SQLITE_OK) return fail(Describe(db, rc));
+
+    std::vector<std::string> rows;
+    if ((rc = QueryColumn(db, "PRAGMA journal_mode=WAL", &rows)) != SQLITE_OK) return fail(Describe(db, rc));
+    if (rows.empty() || rows[0] != "wal") {
+        return fail("cannot switch to WAL journaling (mode stays " + (rows.empty() ? "unknown" : rows[0]) +
+                    ")");
+    }
+    if ((rc = Exec(db, "PRAGMA synchronous=FULL")) != SQLITE_OK) return fail(Describe(db, rc));
+
+    // Load under the write lock: a writer holding the file fails Open instead of failing Saves later.
+    if ((rc = Exec(db, "BEGIN IMMEDIATE")) != SQLITE_OK) return fail(Describe(db, rc));
+    if (!exists) {
+        const std::string create = std::string("CREATE TABLE IF NOT EXISTS ") + kSchema;
+        if ((rc = Exec(db, create.c_str())) != SQLITE_OK) return fail(Describe(db, rc));
+        // A tool may have made its own table since the check.
+        if ((rc = CheckTable(db, &exists, &problem)) != SQLITE_OK) return fail(Describe(db, rc));
+        if (!problem.empty()) return fail(problem);
+    }
+
+    sqlite3_stmt* select = nullptr;
+    if ((rc = sqlite3_prepare_v2(db, "SELECT key, kind, value FROM prefs", -1, &select, nullptr)) !=
+        SQLITE_OK) {
+        return fail(Describe(db, rc));
+    }
+    Stmt selectOwner(select);
+    while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
+        auto skip = [&](const std::string& key, const std::string& why) {
+            Debug::LogWarning("preference store " + path + ": skipping " + key + ": " + why);
+        };
+        if (sqlite3_column_type(select, 0) != SQLITE_TEXT) {
+            skip("a row", std::string("its key is ") + SqlTypeName(sqlite3_column_type(select, 0)));
+            continue;
+        }
+        std::string key(reinterpret_cast<const char*>(sqlite3_column_text(select, 0)),
+                        static_cast<size_t>(sqlite3_column_bytes(select, 0)));
+        const auto* kindText = reinterpret_cast<const char*>(sqlite3_column_text(select, 1));
+        const std::string_view kind = kindText ? kindText : "";
+        const int type = sqlite3_column_type(select, 2);
+        if (kind == kKindInt && type == SQLITE_INTEGER) {
+            const sqlite3_int64 v = sqlite3_column_int64(select, 2);
+            if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) {
+                skip("key " + Quoted(key), std::to_string(v) + " does not fit a 32-bit int");
+                continue;
+            }
+            prefs->values_.emplace(std::move(key), static_cast<int32_t>(v));
+        } else if (kind == kKindFloat && type == SQLITE_FLOAT) {
+            prefs->values_.emplace(std::move(key), static_cast<float>(sqlite3_column_double(select, 2)));
+        } else if (kind == kKindString && type == SQLITE_TEXT) {
+            std::string value(reinterpret_cast<const char*>(sqlite3_column_text(select, 2)),
+                              static_cast<size_t>(sqlite3_column_bytes(select, 2)));
+            prefs->values_.emplace(std::move(key), std::move(value));
+        } else {
+            skip("key " + Quoted(key),
+                 "unexpected kind " + Quoted(kind) + " with a value of type " + SqlTypeName(type));
+        }
+    }
+    if (rc != SQLITE_DONE) return fail(Describe(db, rc));
+    selectOwner.reset();
+    if ((rc = Exec(db, "COMMIT")) != SQLITE_OK) return fail(Describe(db, rc));
+
+    // Prepared once and reused by every Save.
+    struct {
+        Stmt* stmt;
+        const char* sql;
+    } const statements[] = {
+        {&prefs->begin_, "BEGIN IMMEDIATE"},
+        {&prefs->commit_, "COMMIT"},
+        {&prefs->rollback_, "ROLLBACK"},
+        {&prefs->upsert_,
+         "INSERT INTO prefs(key, kind, value) VALUES(?1, ?2, ?3) "
+         "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value"},
+        {&prefs->deleteOne_, "DELETE FROM prefs WHERE key = ?1"},
+        {&prefs->deleteAll_, "DELETE FROM prefs"},
+    };
+    for (const auto& s : statements) {
+        sqlite3_stmt* stmt = nullptr;
+        rc = sqlite3_prepare_v3(db, s.sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+        if (rc != SQLITE_OK) return fail(Describe(db, rc));
+        s.stmt->reset(stmt);
+    }
+    return prefs;
+}
+
+Prefs::~Prefs() {
+    const size_t pending = dirty_.size();
+    if (!Save()) {
+        Debug::LogError("preference store " + path_ + ": closing with " + std::to_string(pending) +
+                        " unsaved changes; they are lost");
+    }
+    Close();
+}
+
+void Prefs::Close() {
+    begin_.reset();
+    commit_.reset();
+    rollback_.reset();
+    upsert_.reset();
+    deleteOne_.reset();
+    deleteAll_.reset();
+    if (db_) sqlite3_close_v2(db_);
+    db_ = nullptr;
+    // Only after the database is closed, so the next opener finds no connection of ours.
+    if (lockFd_ >= 0) ::close(lockFd_);
+    lockFd_ = -1;
+}
+
+void Prefs::SetInt(std::string_view key, int32_t value) {
+    Set(key, value);
+}
+
+void Prefs::SetFloat(std::string_view key, float value) {
+    if (std::isnan(value)) {
+        Debug::LogError("preference store: NaN cannot be stored; key " + Quoted(key) + " keeps its value");
+        return;
+    }
+    Set(key, value);
+}
+
+void Prefs::SetString(std::string_view key, std::string_view value) {
+    Set(key, std::string(value));
+}
+
+void Prefs::Set(std::string_view key, Value value) {
+    auto it = values_.find(key);
+    if (it == values_.end()) {
+        values_.emplace(std::string(key), std::move(value));
+    } else if (SameValue(it->second, value)) {
+        return;  // a game setting the same value every frame costs no write
+    } else {
+        it->second = std::move(value);
+    }
+    MarkDirty(key);
+}
+
+void Prefs::MarkDirty(std::string_view key) {
+    if (dirty_.find(key) == dirty_.end()) dirty_.emplace(key);
+}
+
+const Prefs::Value* Prefs::Find(std::string_view key) const {
+    auto it = values_.find(key);
+    return it == values_.end() ? nullptr : &it->second;
+}
+
+int32_t Prefs::GetInt(std::string_view key, int32_t def) const {
+    const Value* value = Find(key);
+    const int32_t* v = value ? std::get_if<int32_t>(value) : nullptr;
+    return v ? *v : def;
+}
+
+float Prefs::GetFloat(std::string_view key, float def) const {
+    const Value* value = Find(key);
+    const float* v = value ? std::get_if<float>(value) : nullptr;
+    return v ? *v : def;
+}
+
+std::string Prefs::GetString(std::string_view key, std::string_view def) const {
+    const Value* value = Find(key);
+    const std::string* v = value ? std::get_if<std::string>(value) : nullptr;
+    return v ? *v : std::string(def);
+}
+
+bool Prefs::HasKey(std::string_view key) const {
+    return Find(key) != nullptr;
+}
+
+void Prefs::DeleteKey(std::string_view key) {
+    auto it = values_.find(key);
+    if (it == values_.end()) return;
+    values_.erase(it);
+    MarkDirty(key);
+}
+
+void Prefs::DeleteAll() {
+    values_.clear();
+    dirty_.clear();
+    clearAll_ = true;
+}
+
+namespace {
+
+// Steps a statement that returns no rows and readies it for its next use.
+bool StepDone(sqlite3_stmt* stmt) {
+    const int rc = sqlite3_step(stmt);
+    sqlite3_reset(stmt);
+    return rc == SQLITE_DONE;
+}
+
+void BindText(sqlite3_stmt* stmt, int index, std::string_view text) {
+    sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+}
+
+}  // namespace
+
+bool Prefs::WriteDirty() {
+    if (clearAll_ && !StepDone(deleteAll_.get())) return false;
+    for (const std::string& key : dirty_) {
+        auto it = values_.find(key);
+        sqlite3_stmt* stmt = it == values_.end() ? deleteOne_.get() : upsert_.get();
+        BindText(stmt, 1, key);
+        if (it != values_.end()) {
+            std::visit(
+                [stmt](const auto& v) {
+                    using T = std::decay_t<decltype(v)>;
+                    if constexpr (std::is_same_v<T, int32_t>) {
+                        BindText(stmt, 2, kKindInt);
+                        sqlite3_bind_int(stmt, 3, v);
+                    } else if constexpr (std::is_same_v<T, float>) {
+                        BindText(stmt, 2, kKindFloat);
+                        sqlite3_bind_double(stmt, 3, static_cast<double>(v));
+                    } else {
+                        BindText(stmt, 2, kKindString);
+                        BindText(stmt, 3, v);
+                    }
+                },
+                it->second);
+        }
+        if (!StepDone(stmt)) return false;
+    }
+    return true;
+}
+
+bool Prefs::Save() {
+    if (!clearAll_ && dirty_.empty()) return true;
+    if (!db_) return false;
+    if (StepDone(begin_.get()) && WriteDirty() && StepDone(commit_.get())) {
+        dirty_.clear();
+        clearAll_ = false;
+        return true;
+    }
+    // Take the cause before ROLLBACK replaces it; the in-memory values stay authoritative and dirty.
+    const std::string cause = Describe(db_, sqlite3_errcode(db_));
+    if (!sqlite3_get_autocommit(db_)) StepDone(rollback_.get());
+    Debug::LogError("preference store " + path_ + ": save failed, " + cause + "; " +
+                    std::to_string(dirty_.size() + (clearAll_ ? 1 : 0)) + " changes kept for the next save");
+    return false;
+}
+
+}  // namespace engine

@@ -1,0 +1,103 @@
+#pragma once
+// Preference store: typed int, float and string values by key that outlive the process.
+// Values live in memory; Save writes the changes since the last Save to <dataDir>/prefs.sqlite in one
+// SQLite transaction (WAL, synchronous=FULL), so a crash or power loss loses at most the unsaved writes
+// and never leaves a half-written value. Other tools read that file: its table is
+//   prefs(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value NOT NULL), kind one of 'int', 'float', 'string'.
+//
+// One Prefs owns its data directory: a second opener, in this process or another, is refused at Open
+// instead of silently interleaving writes. Use a Prefs from one thread (the main thread).
+//
+//   std::string error;
+//   auto prefs = engine::Prefs::Open(dataDir, &error);
+//   if (!prefs) { engine::Debug::LogError(error); ... }
+//   prefs->SetInt("level", 12);
+//   int level = prefs->GetInt("level", 1);
+//   prefs->Save();
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <variant>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace engine {
+
+class Prefs {
+  public:
+    /// Opens <dataDir>/prefs.sqlite, creating the directory, file and table when absent, and loads every
+    /// value. On failure returns nullptr and, when `error` is given, a message naming the file and the
+    /// cause: held by another process, locked by another writer, not a database, damaged, read-only, or a
+    /// `prefs` table of another shape. Rows it cannot use (unknown kind, value of the wrong type) are
+    /// skipped with a logged warning.
+    static std::unique_ptr<Prefs> Open(const std::string& dataDir, std::string* error);
+
+    /// Saves pending writes (logging an error if that fails) and releases the store.
+    ~Prefs();
+    Prefs(const Prefs&) = delete;
+    Prefs& operator=(const Prefs&) = delete;
+
+    // Writes are seen by reads at once and reach the file at the next Save. Setting a key replaces its
+    // value whatever its previous kind.
+    void SetInt(std::string_view key, int32_t value);
+    /// NaN cannot be stored (SQLite turns it into NULL): it is refused with a logged error.
+    void SetFloat(std::string_view key, float value);
+    void SetString(std::string_view key, std::string_view value);
+
+    // Reads return `def` when the key is absent or holds another kind (GetInt on a string gives `def`).
+    int32_t GetInt(std::string_view key, int32_t def = 0) const;
+    float GetFloat(std::string_view key, float def = 0.0f) const;
+    std::string GetString(std::string_view key, std::string_view def = "") const;
+    /// True when the key holds a value of any kind.
+    bool HasKey(std::string_view key) const;
+
+    void DeleteKey(std::string_view key);
+    void DeleteAll();
+
+    /// Writes the pending changes in one transaction. On failure logs an error, keeps them pending (a
+    /// later Save retries) and returns false. Cheap when nothing changed.
+    bool Save();
+
+    /// The database file, for messages and tools.
+    const std::string& Path() const { return path_; }
+
+  private:
+    using Value = std::variant<int32_t, float, std::string>;
+
+    // Lets lookups by string_view find std::string keys without building a string.
+    struct KeyHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+    };
+    using KeyEq = std::equal_to<>;
+
+    struct StmtDeleter {
+        void operator()(sqlite3_stmt* stmt) const;
+    };
+    using Stmt = std::unique_ptr<sqlite3_stmt, StmtDeleter>;
+
+    Prefs() = default;
+    void Set(std::string_view key, Value value);
+    const Value* Find(std::string_view key) const;
+    void MarkDirty(std::string_view key);
+    bool WriteDirty();
+    void Close();
+
+    std::string path_;
+    int lockFd_ = -1;
+    sqlite3* db_ = nullptr;
+    Stmt begin_, commit_, rollback_, upsert_, deleteOne_, deleteAll_;
+
+    std::unordered_map<std::string, Value, KeyHash, KeyEq> values_;
+    // Keys changed since the last Save; a dirty key missing from values_ is deleted from the file.
+    std::unordered_set<std::string, KeyHash, KeyEq> dirty_;
+    // DeleteAll since the last Save: the file's rows are cleared before the dirty keys are written.
+    bool clearAll_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,592 @@
+// The preference store: typed values that survive restarts, crashes and kills, and files it refuses.
+
+#include "engine/prefs.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/log.h"
+
+extern char** environ;
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+using Value = std::variant<int32_t, float, std::string>;
+using Values = std::map<std::string, Value>;
+
+void Set(Prefs& prefs, const std::string& key, const Value& value) {
+    if (auto* i = std::get_if<int32_t>(&value)) prefs.SetInt(key, *i);
+    if (auto* f = std::get_if<float>(&value)) prefs.SetFloat(key, *f);
+    if (auto* s = std::get_if<std::string>(&value)) prefs.SetString(key, *s);
+}
+
+// Reads a key back as the kind of `like`; nullopt when absent. Floats compare bitwise (-0 is not 0).
+std::optional<Value> Get(const Prefs& prefs, const std::string& key, const Value& like) {
+    if (!prefs.HasKey(key)) return std::nullopt;
+    if (std::holds_alternative<int32_t>(like)) return prefs.GetInt(key, -12345);
+    if (std::holds_alternative<float>(like)) return prefs.GetFloat(key, -12345.0f);
+    return prefs.GetString(key, "<default>");
+}
+
+bool SameBits(const Value& a, const Value& b) {
+    if (a.index() != b.index()) return false;
+    if (auto* fa = std::get_if<float>(&a)) return std::memcmp(fa, &std::get<float>(b), sizeof(float)) == 0;
+    return a == b;
+}
+
+std::string Show(const Value& v) {
+    if (auto* i = std::get_if<int32_t>(&v)) return "int " + std::to_string(*i);
+    if (auto* f = std::get_if<float>(&v))
+        return "float " + std::to_string(*f) + (std::signbit(*f) ? " (-)" : "");
+    const std::string& s = std::get<std::string>(v);
+    return "string of " + std::to_string(s.size()) + " bytes '" + s.substr(0, 40) + "'";
+}
+
+// Every row of the file as the outside tools see it: key -> (kind, SQL type of value).
+std::map<std::string, std::pair<std::string, std::string>> RowsInFile(const std::string& path) {
+    std::map<std::string, std::pair<std::string, std::string>> rows;
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* stmt = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, "SELECT key, kind, typeof(value) FROM prefs", -1, &stmt, nullptr),
+              SQLITE_OK);
+    while (stmt && sqlite3_step(stmt) == SQLITE_ROW) {
+        auto text = [&](int col) {
+            return std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, col)),
+                               static_cast<size_t>(sqlite3_column_bytes(stmt, col)));
+        };
+        rows[text(0)] = {text(1), text(2)};
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return rows;
+}
+
+void ExecSql(const std::string& path, const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    char* message = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK)
+        << (message ? message : "");
+    sqlite3_free(message);
+    sqlite3_close(db);
+}
+
+std::vector<std::string> Words(const std::string& text) {
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    for (std::string word; in >> word;) words.push_back(word);
+    return words;
+}
+
+// The file's bytes; empty when it is not a regular file.
+std::string ReadBytes(const std::string& path) {
+    if (!fs::is_regular_file(path)) return "";
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A process running tests/helpers/prefs_writer, its stdout read line by line.
+class Writer {
+  public:
+    static fs::path Program() { return fs::read_symlink("/proc/self/exe").parent_path() / "prefs_writer"; }
+
+    explicit Writer(std::vector<std::string> args) {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        const std::string program = Program().string();
+        args.insert(args.begin(), program);
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        out_ = fds[0];
+    }
+    ~Writer() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            Wait();
+        }
+        if (out_ >= 0) close(out_);
+    }
+
+    bool Started() const { return pid_ > 0; }
+
+    // The next line, or nullopt when the writer closed stdout or printed nothing for 20 s (a hang).
+    std::optional<std::string> ReadLine() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (true) {
+            if (size_t end = buffer_.find('\n'); end != std::string::npos) {
+                std::string line = buffer_.substr(0, end);
+                buffer_.erase(0, end + 1);
+                return line;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd p{out_, POLLIN, 0};
+            if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) return std::nullopt;
+            char chunk[4096];
+            const ssize_t n = read(out_, chunk, sizeof chunk);
+            if (n <= 0) return std::nullopt;
+            buffer_.append(chunk, static_cast<size_t>(n));
+        }
+    }
+
+    void Kill() { kill(pid_, SIGKILL); }
+
+    // The wait status once the process has ended.
+    int Wait() {
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return status;
+    }
+
+  private:
+    pid_t pid_ = -1;
+    int out_ = -1;
+    std::string buffer_;
+};
+
+class PrefsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const char* root = std::getenv("PINWOOD_TEST_TMP");
+        fs::path base = root ? fs::path(root) : fs::temp_directory_path();
+        fs::create_directories(base);
+        std::string pattern = (base / "prefs-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
+        dir_ = pattern;
+        file_ = (fs::path(dir_) / "prefs.sqlite").string();
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::unique_ptr<Prefs> Open() {
+        std::string error;
+        auto prefs = Prefs::Open(dir_, &error);
+        EXPECT_NE(prefs, nullptr) << error;
+        return prefs;
+    }
+
+    std::string dir_;
+    std::string file_;
+};
+
+TEST_F(PrefsTest, TypedValuesSurviveARestart) {
+    struct Case {
+        std::string key;
+        Value first;  // saved, then replaced by `last` before the store closes
+        Value last;
+        const char* sqlType;
+    };
+    const std::vector<Case> cases = {
+        {"int.max", 1, std::numeric_limits<int32_t>::max(), "integer"},
+        {"int.min", 1, std::numeric_limits<int32_t>::min(), "integer"},
+        {"int.zero", 5, 0, "integer"},
+        {"float.fraction", 0.0f, 3.14159274f, "real"},
+        {"float.negative.zero", 0.0f, -0.0f, "real"},
+        {"float.infinity", 1.0f, std::numeric_limits<float>::infinity(), "real"},
+        {"float.smallest", 1.0f, std::numeric_limits<float>::denorm_min(), "real"},
+        {"float.largest", 1.0f, std::numeric_limits<float>::max(), "real"},
+        {"string.empty", "x"s, ""s, "text"},
+        {"string.chinese", "x"s, "拼图 木头"s, "text"},
+        {"string.nul.inside", "x"s, "a\0b"s, "text"},
+        {"string.sql", "x"s, "'); DROP TABLE prefs; --"s, "text"},
+        {"string.long", "x"s, std::string(200000, 'w'), "text"},
+        {"kind.int.to.string", 7, "seven"s, "text"},
+        {"kind.string.to.float", "7"s, 7.0f, "real"},
+        {"kind.float.to.int", 7.5f, 7, "integer"},
+        {"", 1, 2, "integer"},
+        {"键\0名"s, 1, "unicode key with a NUL"s, "text"},
+    };
+    {
+        auto prefs = Open();
+        ASSERT_NE(prefs, nullptr);
+        for (const Case& c : cases) Set(*prefs, c.key, c.first);
+        ASSERT_TRUE(prefs->Save());
+        for (const Case& c : cases) {
+            Set(*prefs, c.key, c.last);
+            const std::optional<Value> now = Get(*prefs, c.key, c.last);
+            EXPECT_TRUE(now && SameBits(*now, c.last)) << "before save: " << c.key;
+        }
+    }  // closing saves
+    auto prefs = Open();
+    ASSERT_NE(prefs, nullptr);
+    const auto rows = RowsInFile(file_);
+    EXPECT_EQ(rows.size(), cases.size());
+    for (const Case& c : cases) {
+        const std::optional<Value> read = Get(*prefs, c.key, c.last);
+        ASSERT_TRUE(read.has_value()) << c.key;
+        EXPECT_TRUE(SameBits(*read, c.last))
+            << c.key << ": wrote " << Show(c.last) << ", read " << Show(*read);
+        const char* kinds[] = {"int", "float", "string"};
+        ASSERT_EQ(rows.count(c.key), 1u) << c.key;
+        EXPECT_EQ(rows.at(c.key).first, kinds[c.last.index()]) << c.key;
+        EXPECT_EQ(rows.at(c.key).second, c.sqlType) << c.key;
+    }
+}
+
+TEST_F(PrefsTest, ReadingAnotherKindGivesTheDefault) {
+    auto prefs = Open();
+    ASSERT_NE(prefs, nullptr);
+    prefs->SetInt("int", 3);
+    prefs->SetFloat("float", 3.0f);
+    prefs->SetString("string", "3");
+    for (const char* key : {"int", "float", "string", "absent"}) {
+        SCOPED_TRACE(key);
+        const std::string_view k = key;
+        EXPECT_EQ(prefs->HasKey(key), k != "absent");
+        EXPECT_EQ(prefs->GetInt(key, -1), k == "int" ? 3 : -1);
+        EXPECT_EQ(prefs->GetFloat(key, -1.0f), k == "float" ? 3.0f : -1.0f);
+        EXPECT_EQ(prefs->GetString(key, "def"), k == "string" ? "3" : "def");
+    }
+    EXPECT_EQ(prefs->GetInt("absent"), 0);
+    EXPECT_EQ(prefs->GetFloat("absent"), 0.0f);
+    EXPECT_EQ(prefs->GetString("absent"), "");
+}
+
+TEST_F(PrefsTest, DeletesSurviveARestart) {
+    struct Case {
+        const char* name;
+        std::function<void(Prefs&)> act;  // runs on a store holding the saved `a`, `b` and `c`
+        Values expected;                  // exactly what the file holds afterwards
+    };
+    const std::vector<Case> cases = {
+        {"delete one", [](Prefs& p) { p.DeleteKey("b"); }, {{"a", 1}, {"c", "three"s}}},
+        {"delete one then set it again",
+         [](Prefs& p) {
+             p.DeleteKey("b");
+             p.SetString("b", "again");
+         },
+         {{"a", 1}, {"b", "again"s}, {"c", "three"s}}},
+        {"delete an unsaved key",
+         [](Prefs& p) {
+             p.SetInt("new", 4);
+             p.DeleteKey("new");
+         },
+         {{"a", 1}, {"b", 2.0f}, {"c", "three"s}}},
+        {"delete all", [](Prefs& p) { p.DeleteAll(); }, {}},
+        {"delete all then set",
+         [](Prefs& p) {
+             p.SetInt("lost", 9);
+             p.DeleteAll();
+             p.SetInt("a", 10);
+             p.SetString("d", "four");
+         },
+         {{"a", 10}, {"d", "four"s}}},
+        {"delete all, set, delete all, set",
+         [](Prefs& p) {
+             p.DeleteAll();
+             p.SetInt("x", 1);
+             ASSERT_TRUE(p.Save());
+             p.DeleteAll();
+             p.SetInt("y", 2);
+         },
+         {{"y", 2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_);
+        {
+            auto prefs = Open();
+            ASSERT_NE(prefs, nullptr);
+            prefs->SetInt("a", 1);
+            prefs->SetFloat("b", 2.0f);
+            prefs->SetString("c", "three");
+            ASSERT_TRUE(prefs->Save());
+            c.act(*prefs);
+            for (const auto& [key, value] : c.expected) EXPECT_TRUE(prefs->HasKey(key)) << key;
+        }
+        EXPECT_EQ(RowsInFile(file_).size(), c.expected.size());
+        auto prefs = Open();
+        ASSERT_NE(prefs, nullptr);
+        for (const char* key : {"a", "b", "c", "d", "x", "y", "lost", "new"}) {
+            auto it = c.expected.find(key);
+            if (it == c.expected.end()) {
+                EXPECT_FALSE(prefs->HasKey(key)) << key;
+            } else {
+                const std::optional<Value> read = Get(*prefs, key, it->second);
+                EXPECT_TRUE(read && SameBits(*read, it->second)) << key;
+            }
+        }
+    }
+}
+
+TEST_F(PrefsTest, NanIsRefusedAndLaterSavesStillWork) {
+    auto prefs = Open();
+    ASSERT_NE(prefs, nullptr);
+    prefs->SetFloat("volume", 0.5f);
+    LogCapture log;
+    prefs->SetFloat("volume", std::nanf(""));
+    prefs->SetFloat("fresh", std::nanf(""));
+    EXPECT_TRUE(log.Contains(LogChannel::Error, "'volume'"));
+    EXPECT_EQ(prefs->GetFloat("volume"), 0.5f);
+    EXPECT_FALSE(prefs->HasKey("fresh"));
+    EXPECT_TRUE(prefs->Save());
+}
+
+TEST_F(PrefsTest, OnlySavedWritesOutliveAProcess) {
+    if (!fs::exists(Writer::Program())) FAIL() << Writer::Program() << " is missing: build prefs_writer";
+    struct Case {
+        const char* name;
+        const char* end;  // last step of the writer
+        Values expected;
+        std::vector<std::string> absent;
+    };
+    const std::vector<Case> cases = {
+        {"killed: unsaved writes are lost",
+         "kill",
+         {{"level", 3}, {"volume", 0.25f}, {"name", "saved"s}, {"doomed", 1}},
+         {"unsaved"}},
+        {"closed: the store saves them",
+         "",
+         {{"level", 4}, {"volume", 0.25f}, {"name", "saved"s}, {"unsaved", "written-at-close"s}},
+         {"doomed"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_);
+        std::vector<std::string> steps = Words(
+            "int level 3 float volume 0.25 string name saved int doomed 1 save "
+            "int level 4 string unsaved written-at-close delete doomed");
+        steps.insert(steps.begin(), dir_);
+        if (*c.end) steps.push_back(c.end);
+        Writer writer(steps);
+        ASSERT_TRUE(writer.Started());
+        EXPECT_EQ(writer.ReadLine(), "saved");
+        const int status = writer.Wait();
+        if (*c.end) {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        } else {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        }
+        auto prefs = Open();
+        ASSERT_NE(prefs, nullptr);
+        for (const auto& [key, value] : c.expected) {
+            const std::optional<Value> read = Get(*prefs, key, value);
+            EXPECT_TRUE(read && SameBits(*read, value)) << key << ": want " << Show(value);
+        }
+        for (const std::string& key : c.absent) EXPECT_FALSE(prefs->HasKey(key)) << key;
+    }
+}
+
+TEST_F(PrefsTest, KilledWriterLeavesAConsistentStore) {
+    if (!fs::exists(Writer::Program())) FAIL() << Writer::Program() << " is missing: build prefs_writer";
+    int32_t stored = 0;
+    // Kill after a few different numbers of saves, so the kill lands at different points of a commit.
+    for (int saves : {1, 7, 30}) {
+        SCOPED_TRACE("killed after " + std::to_string(saves) + " saves");
+        Writer writer({dir_, "count"});
+        ASSERT_TRUE(writer.Started());
+        int32_t last = 0;
+        for (int i = 0; i < saves; ++i) {
+            const std::optional<std::string> line = writer.ReadLine();
+            ASSERT_TRUE(line.has_value()) << "writer stopped";
+            last = std::stoi(*line);
+            if (i == 0) {
+                // It resumes from what the writer killed before it left.
+                EXPECT_EQ(last, stored + 1);
+                std::string error;
+                EXPECT_EQ(Prefs::Open(dir_, &error), nullptr) << "opened while the writer runs";
+                EXPECT_NE(error.find(file_), std::string::npos) << error;
+                EXPECT_NE(error.find("in use by another game process"), std::string::npos) << error;
+            }
+        }
+        writer.Kill();
+        const int status = writer.Wait();
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+
+        auto prefs = Open();
+        ASSERT_NE(prefs, nullptr);
+        stored = prefs->GetInt("counter");
+        EXPECT_GE(stored, last);
+        const std::string mirror = prefs->GetString("mirror");
+        EXPECT_EQ(mirror.substr(0, mirror.find(':')), std::to_string(stored)) << "keys of one save disagree";
+    }
+}
+
+TEST_F(PrefsTest, AHeldStoreIsRefusedAtOpen) {
+    struct Case {
+        const char* name;
+        std::function<std::function<void()>(const std::string& file)> hold;  // returns the release
+        const char* cause;
+    };
+    const std::vector<Case> cases = {
+        {"another store object",
+         [this](const std::string&) -> std::function<void()> {
+             auto first = std::shared_ptr<Prefs>(Open());
+             first->SetInt("held", 1);
+             return [first]() mutable { first.reset(); };
+         },
+         "in use by another game process"},
+        {"a tool in a write transaction",
+         [](const std::string& file) -> std::function<void()> {
+             sqlite3* db = nullptr;
+             sqlite3_open(file.c_str(), &db);
+             sqlite3_exec(db, "PRAGMA journal_mode=WAL; BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+             return [db] { sqlite3_close(db); };
+         },
+         "locked by another writer"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        { ASSERT_NE(Open(), nullptr); }  // the file exists with its table
+        std::function<void()> release = c.hold(file_);
+        std::string error;
+        EXPECT_EQ(Prefs::Open(dir_, &error), nullptr);
+        EXPECT_NE(error.find(file_), std::string::npos) << error;
+        EXPECT_NE(error.find(c.cause), std::string::npos) << error;
+        release();
+        EXPECT_NE(Open(), nullptr) << "still refused once released";
+    }
+    auto prefs = Open();
+    EXPECT_EQ(prefs->GetInt("held"), 1);
+}
+
+TEST_F(PrefsTest, AFailedSaveKeepsItsWritesForTheNext) {
+    auto prefs = Open();
+    ASSERT_NE(prefs, nullptr);
+    prefs->SetInt("coins", 10);
+    ASSERT_TRUE(prefs->Save());
+    prefs->SetInt("coins", 20);
+    prefs->DeleteAll();
+    prefs->SetInt("gems", 5);
+
+    sqlite3* tool = nullptr;
+    ASSERT_EQ(sqlite3_open(file_.c_str(), &tool), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(tool, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    {
+        LogCapture log;
+        EXPECT_FALSE(prefs->Save());
+        EXPECT_TRUE(log.Contains(LogChannel::Error, file_));
+    }
+    EXPECT_EQ(prefs->GetInt("gems"), 5);
+    sqlite3_close(tool);
+
+    EXPECT_TRUE(prefs->Save());
+    prefs.reset();
+    const auto rows = RowsInFile(file_);
+    EXPECT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows.count("gems"), 1u);
+}
+
+TEST_F(PrefsTest, UnusableFilesAreClearErrorsAndLeftAlone) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& file)> make;
+        const char* cause;
+    };
+    const std::vector<Case> cases = {
+        {"garbage bytes",
+         [](const std::string& file) { std::ofstream(file, std::ios::binary) << std::string(9000, '\x5a'); },
+         "not an SQLite database"},
+        {"text file", [](const std::string& file) { std::ofstream(file) << "volume=3\n"; },
+         "not an SQLite database"},
+        {"damaged page",
+         [](const std::string& file) {
+             ExecSql(file,
+                     "CREATE TABLE prefs(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value NOT NULL);"
+                     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+                     "INSERT INTO prefs SELECT 'key' || i, 'string', printf('%.200c', 'v') FROM n;");
+             std::fstream f(file, std::ios::binary | std::ios::in | std::ios::out);
+             f.seekp(2 * 4096 + 8);  // inside a page of the table, past its header
+             f << std::string(3000, '\xff');
+         },
+         "damaged"},
+        {"other columns",
+         [](const std::string& file) { ExecSql(file, "CREATE TABLE prefs(k TEXT PRIMARY KEY, v)"); },
+         "wrong schema"},
+        {"key is not the primary key",
+         [](const std::string& file) { ExecSql(file, "CREATE TABLE prefs(key TEXT, kind TEXT, value)"); },
+         "wrong schema"},
+        {"integer keys",
+         [](const std::string& file) {
+             ExecSql(file, "CREATE TABLE prefs(key INTEGER PRIMARY KEY, kind TEXT, value)");
+         },
+         "wrong schema"},
+        {"a fourth column",
+         [](const std::string& file) {
+             ExecSql(file, "CREATE TABLE prefs(key TEXT PRIMARY KEY, kind TEXT, value, extra)");
+         },
+         "wrong schema"},
+        {"a view", [](const std::string& file) { ExecSql(file, "CREATE VIEW prefs AS SELECT 1"); },
+         "wrong schema"},
+        {"a directory", [](const std::string& file) { fs::create_directory(file); }, "cannot open the file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        c.make(file_);
+        const std::string before = ReadBytes(file_);
+        std::string error;
+        EXPECT_EQ(Prefs::Open(dir_, &error), nullptr);
+        EXPECT_NE(error.find(file_), std::string::npos) << error;
+        EXPECT_NE(error.find(c.cause), std::string::npos) << error;
+        EXPECT_EQ(ReadBytes(file_), before) << "the file was changed";
+    }
+
+    std::ofstream(dir_ + "/not-a-dir") << "x";
+    std::string error;
+    EXPECT_EQ(Prefs::Open(dir_ + "/not-a-dir", &error), nullptr);
+    EXPECT_NE(error.find("cannot create the data directory " + dir_ + "/not-a-dir"), std::string::npos)
+        << error;
+}
+
+TEST_F(PrefsTest, UnusableRowsAreSkippedWithAWarning) {
+    { ASSERT_NE(Open(), nullptr); }
+    ExecSql(file_,
+            "INSERT INTO prefs VALUES"
+            "('good', 'int', 7), ('bool', 'bool', 1), ('int.as.text', 'int', '12'),"
+            "('int.too.big', 'int', 4294967296), ('float.as.int', 'float', 1),"
+            "('string.as.blob', 'string', x'00ff'), (NULL, 'int', 1)");
+    LogCapture log;
+    auto prefs = Open();
+    ASSERT_NE(prefs, nullptr);
+    EXPECT_EQ(prefs->GetInt("good"), 7);
+    for (const char* key : {"bool", "int.as.text", "int.too.big", "float.as.int", "string.as.blob"}) {
+        EXPECT_FALSE(prefs->HasKey(key)) << key;
+        EXPECT_TRUE(log.Contains(LogChannel::Warning, "'"s + key + "'")) << key;
+    }
+    EXPECT_EQ(log.Count(LogChannel::Warning), 6u);
+
+    // Writing a skipped key replaces its row.
+    prefs->SetInt("bool", 1);
+    ASSERT_TRUE(prefs->Save());
+    prefs.reset();
+    EXPECT_EQ(RowsInFile(file_).at("bool"), std::make_pair("int"s, "integer"s));
+}
+
+}  // namespace
+}  // namespace engine

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/layers.h"
+#include "engine/log.h"
+#include "engine/resources.h"
+
+using namespace engine;
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path MakeTempDir(const char* name) {
+    const char* base = std::getenv("PINWOOD_TEST_TMP");
+    fs::path dir = fs::path(base ? base : fs::temp_directory_path().string()) / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+void Write(const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+// A component that points at another object of its template.
+struct Pin : Behaviour {
+    GameObject* target = nullptr;
+    float strength = 0;
+    bool awokeWithFields = false;
+    void Load(const Json& f, TemplateContext& ctx) override {
+        strength = f.value("strength", 0.0f);
+        target = ctx.Object(f.value("target", ""));
+    }
+    void Save(Json& f) const override {
+        f["strength"] = strength;
+    }
+    void Awake() override { awokeWithFields = strength != 0; }
+};
+
+class ResourcesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = MakeTempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        res.ClearRoots();
+        res.AddRoot(root.string());
+        ComponentRegistry::Register<Pin>("Pin");
+    }
+    Runtime rt{std::make_unique<ManualClock>()};
+    Resources& res = Resources::Get();
+    fs::path root;
+};
+
+TEST_F(ResourcesTest, MissingIsNoneAndMalformedNamesTheFile) {
+    LogCapture capture;
+    EXPECT_EQ(res.LoadJson("Nowhere/Nothing"), nullptr);
+    EXPECT_EQ(res.LoadTexture("Nothing"), nullptr);
+    EXPECT_EQ(capture.Count(LogChannel::Error), 0u) << "missing is not an error";
+
+    Write(root / "Bad.json", "{ not json");
+    Write(root / "BadImage.png", "not a png");
+    EXPECT_EQ(res.LoadJson("Bad"), nullptr);
+    EXPECT_EQ(res.LoadTexture("BadImage"), nullptr);
+    EXPECT_TRUE(capture.Contains(LogChannel::Error, (root / "Bad.json").string()));
+    EXPECT_TRUE(capture.Contains(LogChannel::Error, (root / "BadImage.png").string()));
+
+    // Paths that climb out of the roots are refused.
+    Write(root.parent_path() / "outside.json", "{}");
+    EXPECT_EQ(res.LoadJson("../outside"), nullptr);
+    EXPECT_EQ(res.LoadJson("/etc/passwd"), nullptr);
+}
+
+TEST_F(ResourcesTest, TexturesRoundTripThroughPng) {
+    std::vector<uint8_t> px = {255, 0, 0, 255, 0, 255, 0, 128};
+    auto tex = Texture::FromPixels(2, 1, px);
+    ASSERT_TRUE(tex);
+    fs::create_directories(root / "Pics");
+    ASSERT_TRUE(tex->WritePng((root / "Pics" / "two.png").string()));
+    auto back = res.LoadTexture("Pics/two");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->width, 2);
+    EXPECT_EQ(back->height, 1);
+    EXPECT_EQ(back->pixels, px);
+    EXPECT_EQ(res.LoadTexture("Pics/two"), back) << "cached by path";
+}
+
+TEST_F(ResourcesTest, LoadAllIsInNaturalOrder) {
+    for (int id : {10, 2, 1, 0, 100}) Write(root / "Levels" / (std::to_string(id) + ".json"), "{\"id\":" + std::to_string(id) + "}");
+    Write(root / "Levels" / "notes.txt", "ignored");
+    std::vector<int> ids;
+    for (const auto& a : res.LoadAllJson("Levels")) ids.push_back(a->json["id"].get<int>());
+    EXPECT_EQ(ids, (std::vector<int>{0, 1, 2, 10, 100}));
+}
+
+TEST_F(ResourcesTest, LaterRootsAreFallbacks) {
+    const fs::path second = MakeTempDir("LaterRootsSecond");
+    res.AddRoot(second.string());
+    Write(root / "Shared.json", "{\"from\":\"first\"}");
+    Write(second / "Shared.json", "{\"from\":\"second\"}");
+    Write(second / "OnlySecond.json", "{\"from\":\"second\"}");
+    EXPECT_EQ(res.LoadJson("Shared")->json["from"], "first");
+    EXPECT_EQ(res.LoadJson("OnlySecond")->json["from"], "second");
+}
+
+TEST_F(ResourcesTest, TemplatesBuildObjectsWithFieldsBeforeAwake) {
+    Layers::Define(9, "Piece");
+    Write(root / "Templates" / "Piece.json", R"({
+        "name": "Piece", "layer": "Piece",
+        "transform": {"position": [1, 2, 0], "rotation": [0, 0, 90]},
+        "components": [{"type": "Pin", "fields": {"strength": 2.5, "target": "Body/Tip"}},
+                       {"type": "NoSuchThing"}],
+        "children": [{"name": "Body", "children": [{"name": "Tip", "active": false}]}]
+    })");
+    LogCapture capture;
+    auto tmpl = res.LoadTemplate("Templates/Piece");
+    ASSERT_TRUE(tmpl);
+    GameObject* go = res.Instantiate(*tmpl);
+    ASSERT_TRUE(go);
+    EXPECT_EQ(go->Layer(), 9);
+    EXPECT_NEAR(go->transform()->Position().y, 2.0f, 1e-6f);
+    EXPECT_NEAR(go->transform()->EulerAngles().z, 90.0f, 1e-3f);
+    auto* pin = go->GetComponent<Pin>();
+    ASSERT_TRUE(pin);
+    EXPECT_TRUE(pin->awokeWithFields);
+    ASSERT_TRUE(pin->target);
+    EXPECT_EQ(pin->target->Name(), "Tip");
+    EXPECT_FALSE(pin->target->ActiveSelf());
+    EXPECT_TRUE(capture.Contains(LogChannel::Error, "NoSuchThing"));
+
+    // Cloning goes through Save/Load.
+    GameObject* copy = res.Instantiate(go);
+    ASSERT_TRUE(copy && copy != go);
+    ASSERT_TRUE(copy->GetComponent<Pin>());
+    EXPECT_FLOAT_EQ(copy->GetComponent<Pin>()->strength, 2.5f);
+    EXPECT_NE(copy->transform()->Find("Body/Tip"), nullptr);
+}
+
+TEST(NaturalOrderTest, Cases) {
+    EXPECT_TRUE(NaturalLess("a2", "a10"));
+    EXPECT_TRUE(NaturalLess("Levels/9", "Levels/10"));
+    EXPECT_FALSE(NaturalLess("b", "a"));
+    EXPECT_TRUE(NaturalLess("x", "x1"));
+    EXPECT_FALSE(NaturalLess("a01", "a1") && NaturalLess("a1", "a01"));
+}
+
+}  // namespace

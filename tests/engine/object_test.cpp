@@ -206,3 +206,26 @@ TEST_F(ObjectTest, QuitReachesEveryBehaviourOnce) {
 }
 
 }  // namespace
+
+#include "engine/event.h"
+
+namespace {
+
+TEST(EventTest, SubscribersInOrderAndSafeRemovalDuringInvoke) {
+    Event<int> ev;
+    std::vector<std::string> calls;
+    Event<int>::Token second = 0;
+    ev.Add([&](int v) {
+        calls.push_back("first" + std::to_string(v));
+        ev.Remove(second);  // removed before its turn: not called in this round
+        ev.Add([&](int) { calls.push_back("late"); });
+    });
+    second = ev.Add([&](int) { calls.push_back("second"); });
+    ev.Invoke(1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"first1"}));
+    calls.clear();
+    ev.Invoke(2);
+    EXPECT_EQ(calls, (std::vector<std::string>{"first2", "late"}));
+}
+
+}  // namespace

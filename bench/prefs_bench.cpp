@@ -98,6 +98,9 @@ void RawCommit(benchmark::State& state, const std::string& base) {
 // repetitions) for the closing ratio lines.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
+    // Colour only on a terminal: a custom reporter does not get --benchmark_color applied.
+    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
@@ -134,11 +137,11 @@ int main(int argc, char** argv) {
 
     for (const std::string& base : bases) {
         // Real time: a commit waits on fsync, which costs no CPU.
-        benchmark::RegisterBenchmark(("PrefsSave/" + base).c_str(), PrefsSave, base)
+        benchmark::RegisterBenchmark(("PrefsSave[" + base + "]").c_str(), PrefsSave, base)
             ->UseRealTime()
             ->Repetitions(5)
             ->ReportAggregatesOnly(true);
-        benchmark::RegisterBenchmark(("RawSqliteCommit/" + base).c_str(), RawCommit, base)
+        benchmark::RegisterBenchmark(("RawSqliteCommit[" + base + "]").c_str(), RawCommit, base)
             ->UseRealTime()
             ->Repetitions(5)
             ->ReportAggregatesOnly(true);
@@ -150,8 +153,8 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
 
     for (const std::string& base : bases) {
-        const double prefs = reporter.Time("PrefsSave/" + base);
-        const double raw = reporter.Time("RawSqliteCommit/" + base);
+        const double prefs = reporter.Time("PrefsSave[" + base + "]");
+        const double raw = reporter.Time("RawSqliteCommit[" + base + "]");
         if (prefs <= 0.0 || raw <= 0.0) continue;
         std::printf("Prefs::Save / raw SQLite commit on %s (%s): %.0f ns / %.0f ns = %.2fx (goal <= 1.20x)\n",
                     base.c_str(), FileSystemName(base).c_str(), prefs, raw, prefs / raw);

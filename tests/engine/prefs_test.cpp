@@ -404,24 +404,36 @@ TEST_F(PrefsTest, OnlySavedWritesOutliveAProcess) {
 TEST_F(PrefsTest, KilledWriterLeavesAConsistentStore) {
     if (!fs::exists(Writer::Program())) FAIL() << Writer::Program() << " is missing: build prefs_writer";
     int32_t stored = 0;
-    // Kill after a few different numbers of saves, so the kill lands at different points of a commit.
-    for (int saves : {1, 7, 30}) {
-        SCOPED_TRACE("killed after " + std::to_string(saves) + " saves");
+    // Round r kills the writer r/kRounds of a save cycle after one of its saves, so the kills sweep the
+    // whole cycle on any disk. The cycle is the gap between the last two lines read.
+    constexpr int kRounds = 24;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
         Writer writer({dir_, "count"});
         ASSERT_TRUE(writer.Started());
         int32_t last = 0;
-        for (int i = 0; i < saves; ++i) {
+        auto lineAt = std::chrono::steady_clock::now();
+        std::chrono::steady_clock::duration cycle{};
+        for (int i = 0; i < 2 + round % 3; ++i) {
             const std::optional<std::string> line = writer.ReadLine();
             ASSERT_TRUE(line.has_value()) << "writer stopped";
+            const auto now = std::chrono::steady_clock::now();
+            cycle = now - lineAt;
+            lineAt = now;
             last = std::stoi(*line);
             if (i == 0) {
-                // It resumes from what the writer killed before it left.
-                EXPECT_EQ(last, stored + 1);
-                std::string error;
-                EXPECT_EQ(Prefs::Open(dir_, &error), nullptr) << "opened while the writer runs";
-                EXPECT_NE(error.find(file_), std::string::npos) << error;
-                EXPECT_NE(error.find("in use by another game process"), std::string::npos) << error;
+                EXPECT_EQ(last, stored + 1) << "it resumes from what the killed writer left";
             }
+        }
+        if (round == 0) {
+            std::string error;
+            EXPECT_EQ(Prefs::Open(dir_, &error), nullptr) << "opened while the writer runs";
+            EXPECT_NE(error.find(file_), std::string::npos) << error;
+            EXPECT_NE(error.find("in use by another game process"), std::string::npos) << error;
+        }
+        // Spin rather than sleep: sleeps this short are rounded up to the timer slack.
+        const auto killAt = lineAt + cycle * round / kRounds;
+        while (std::chrono::steady_clock::now() < killAt) {
         }
         writer.Kill();
         const int status = writer.Wait();
@@ -434,6 +446,17 @@ TEST_F(PrefsTest, KilledWriterLeavesAConsistentStore) {
         const std::string mirror = prefs->GetString("mirror");
         EXPECT_EQ(mirror.substr(0, mirror.find(':')), std::to_string(stored)) << "keys of one save disagree";
     }
+}
+
+TEST_F(PrefsTest, AChildProcessDoesNotKeepTheStoreLocked) {
+    if (!fs::exists(Writer::Program())) FAIL() << Writer::Program() << " is missing: build prefs_writer";
+    auto prefs = Open();
+    ASSERT_NE(prefs, nullptr);
+    // Any long-lived child started while the store is open, as a browser or helper would be.
+    Writer child({dir_ + "/elsewhere", "count"});
+    ASSERT_TRUE(child.ReadLine().has_value());
+    prefs.reset();
+    EXPECT_NE(Open(), nullptr) << "the child inherited the lock";
 }
 
 TEST_F(PrefsTest, AHeldStoreIsRefusedAtOpen) {

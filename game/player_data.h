@@ -1,0 +1,47 @@
+#pragma once
+// What the game remembers about the player: levels passed, the level in progress, coins, owned
+// and equipped materials and wallpapers, the vibration switch. One record, stored as JSON under
+// "PlayerData" after every change.
+
+#include <string>
+#include <vector>
+
+#include "engine/object.h"
+
+namespace pinwood {
+
+struct PlayerDataModel {
+    int32_t LevelsPassed = 0;
+    int32_t CurrentLevelId = -1;
+    bool VibrationDisabled = false;
+    std::string CurrentVersion;
+    bool IsVIPUser = false;
+    int32_t SelectedMaterialId = 0;
+    int32_t SelectedBackgroundId = 0;
+    std::vector<int32_t> ClaimedThemeIds;       // empty = none stored
+    std::vector<int32_t> ClaimedBackgroundIds;  // empty = none stored
+    int32_t TotalCoins = 0;
+
+    engine::Json ToJson() const;
+    /// Missing keys keep the new-record values; unknown keys are ignored; lists may be null.
+    static bool FromText(const std::string& text, PlayerDataModel& out, std::string* why);
+};
+
+class PlayerData {
+public:
+    static constexpr const char* kPrefsKey = "PlayerData";
+
+    PlayerDataModel Model;
+
+    /// Load or create the record, and store it (always, so it is written at every start).
+    void LoadData();
+    void SaveData();
+    /// Remove the stored record; the one in memory stays.
+    void DeleteData();
+    void IncreaseProgress();
+    bool IsVipUser() const { return Model.IsVIPUser; }
+    int GetClaimedBackgroundCount() const;
+    bool IsAllBackgroundsClaimed() const { return GetClaimedBackgroundCount() > 17; }
+};
+
+}  // namespace pinwood

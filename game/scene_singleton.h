@@ -1,0 +1,41 @@
+#pragma once
+// Scene singleton accessor: every game manager is reached as T::Instance(). The accessor finds the
+// scene's instance (a subclass counts), caches it, and looks again once that instance is gone. It
+// never creates an object.
+
+#include <string>
+#include <typeinfo>
+
+#include "engine/log.h"
+#include "engine/runtime.h"
+
+namespace pinwood {
+
+/// Readable name of a type for log lines (the demangled name, namespaces dropped).
+std::string TypeDisplayName(const std::type_info& type);
+
+template <class T>
+class SceneSingleton : public engine::Behaviour {
+public:
+    static T* Instance() {
+        if (T* cached = sInstance.Get()) return cached;
+        engine::Runtime& rt = engine::Runtime::Get();
+        T* found = rt.FindObjectOfType<T>();
+        sInstance = found;
+        if (found && rt.FindObjectsOfType<T>().size() >= 2) {
+            engine::Debug::LogError(
+                "[Singleton] Something went really wrong  - there should never be more than 1 singleton! Reopening "
+                "the scene might fix it.");
+        } else if (!found) {
+            engine::Debug::Log("[Singleton] An instance of " + TypeDisplayName(typeid(T)) +
+                               " is needed in the scene, but there is none; it was not created.");
+        }
+        return found;
+    }
+    static void Initialize() { (void)Instance(); }
+
+private:
+    static inline engine::Ref<T> sInstance;
+};
+
+}  // namespace pinwood

@@ -12,10 +12,8 @@
 
 #include "engine/routine.h"
 #include "engine/runtime.h"
-#if defined(PINWOOD_BENCH_TWEENS)
+#include "engine/tween/shortcuts.h"
 #include "engine/tween/tween.h"
-#define BENCH_TWEENS 1
-#endif
 
 namespace {
 std::atomic<long long> gAllocations{0};
@@ -75,12 +73,10 @@ void BM_Frame(benchmark::State& state) {
     auto* host = GameObject::Create("Host")->AddComponent<RoutineHost>();
     int counter = 0;
     for (int i = 0; i < 100; ++i) host->StartRoutine(i % 2 ? EveryFrame(counter) : Periodic(counter));
-#ifdef BENCH_TWEENS
     for (int i = 0; i < 100; ++i) {
         Transform* t = GameObject::Create("Tweened")->transform();
-        Tweens::Scale(t, Vec3{0.94f, 0.94f, 1}, 0.5f + 0.01f * float(i)).SetLoops(-1, LoopType::Yoyo);
+        ScaleTo(t, Vec3{0.94f, 0.94f, 1}, 0.5f + 0.01f * float(i)).SetLoops(-1, LoopType::Yoyo);
     }
-#endif
     rt.StepFrames(240);  // warm: every buffer at its working size
 
     const long long before = gAllocations.load();
@@ -93,11 +89,7 @@ void BM_Frame(benchmark::State& state) {
     state.counters["allocs_per_frame"] = frames ? double(allocations) / double(frames) : 0.0;
     state.counters["objects"] = double(rt.ObjectCount());
     state.counters["routines"] = double(rt.Routines().Count());
-#ifdef BENCH_TWEENS
-    state.counters["tweens"] = 100;
-#else
-    state.counters["tweens"] = 0;
-#endif
+    state.counters["tweens"] = double(Tweens::Get().ActiveCount());
     benchmark::DoNotOptimize(counter);
 }
 BENCHMARK(BM_Frame)->Unit(benchmark::kMicrosecond);

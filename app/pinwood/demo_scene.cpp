@@ -7,10 +7,8 @@
 #include "engine/player_prefs.h"
 #include "engine/routine.h"
 #include "engine/runtime.h"
-#if defined(PINWOOD_DEMO_TWEENS)
+#include "engine/tween/shortcuts.h"
 #include "engine/tween/tween.h"
-#define DEMO_TWEENS 1
-#endif
 
 using namespace engine;
 
@@ -83,11 +81,9 @@ void BuildDemo() {
     GameObject::Create("Director")->AddComponent<DemoDirector>();
     GameObject::Create("Touches")->AddComponent<DemoTouchCounter>();
 
-#ifdef DEMO_TWEENS
     // A pulsing button stand-in: scale 1 -> 0.94 and back, forever.
     GameObject* button = GameObject::Create("PulseButton");
-    Tweens::Scale(button->transform(), Vec3{0.94f, 0.94f, 1}, 0.5f).SetLoops(-1, LoopType::Yoyo);
-#endif
+    ScaleTo(button->transform(), Vec3{0.94f, 0.94f, 1}, 0.5f).SetLoops(-1, LoopType::Yoyo);
 
     gReport.launches = PlayerPrefs::GetInt("demo.launches", 0) + 1;
     PlayerPrefs::SetInt("demo.launches", gReport.launches);
@@ -103,11 +99,7 @@ const DemoReport& Report() {
     gReport.frames = Time::FrameCount();
     gReport.scaledSeconds = Time::TimeSinceStart();
     gReport.realSeconds = Time::UnscaledTime();
-#ifdef DEMO_TWEENS
     if (GameObject* b = rt.Find("PulseButton")) gReport.pulseScale = b->transform()->LocalScale().x;
-#else
-    (void)rt;
-#endif
     return gReport;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Tweens: values animated over time (float, int, Vec2, Vec3, Color, Quat through a getter and a
 // setter), sequences of them, loops, delayed calls, and the scheduler that advances them each
-// frame. Builds on the engine core only; shortcuts over engine types are in tween/shortcuts.h.
+// frame. Builds on the engine core only; shortcuts over engine types are in engine/tween/shortcuts.h.
 //
 //   Tweens& tweens = Tweens::Get();
 //   tweens.To([&] { return score; }, [&](int v) { score = v; }, 250, 0.6f).SetEase(Ease::Linear);
@@ -23,11 +23,13 @@
 //   when the sequence's playhead reaches it), so "to X" starts from wherever the value is then.
 // - SetRelative: the end value is an offset from the start value.
 // - Loops: Restart jumps back to the start, Yoyo plays back (the ease mirrored in time),
-//   Incremental carries on from the previous loop's end. -1 loops forever. A delay is waited once.
+//   Incremental carries on from the previous loop's end (rotations and sequences restart instead).
+//   -1 loops forever. A delay is waited once.
 // - Kill() leaves values where they are; Kill(true) and Complete() jump to the end first and fire
 //   OnComplete once. For a tween looping forever, "the end" is the end of the current loop.
 // - A tween linked to a GameObject (SetLink; shortcuts link automatically) is killed, without
-//   writing, once that object is destroyed or being destroyed.
+//   writing, once that object is destroyed or being destroyed (inside a sequence it only stops
+//   writing; the sequence plays on).
 // - A tween added to a sequence belongs to it: it is started, completed and killed by the sequence
 //   and cannot be controlled on its own any more (the calls warn and do nothing).
 //
@@ -35,9 +37,9 @@
 // (including the automatic kill when it completes) a handle reads as inactive, and every call on
 // it does nothing. A default-constructed handle is inactive.
 //
-// Callbacks run on the main thread, inside Tweens::Update or inside the control call that caused
-// them. They may create, kill or complete any tween, their own included; they must not replace the
-// callback that is running, nor call Tweens::Update.
+// Everything here is main-thread only. Callbacks run inside Tweens::Update or inside the control
+// call that caused them. They may create, kill or complete any tween, their own included; they
+// must not replace the callback that is running, nor call Tweens::Update.
 //
 // Per frame the scheduler does not allocate: creating tweens and setting callbacks may, advancing
 // them does not. Killed tweens are freed after the update that follows.
@@ -64,9 +66,9 @@ namespace tween_detail {
 class TweenCore;
 class SequenceCore;
 template <class T>
-inline constexpr bool kTweenable = std::is_same_v<T, float> || std::is_same_v<T, int> ||
-                                   std::is_same_v<T, Vec2> || std::is_same_v<T, Vec3> ||
-                                   std::is_same_v<T, Color> || std::is_same_v<T, Quat>;
+inline constexpr bool kTweenable =
+    std::is_same_v<T, float> || std::is_same_v<T, int> || std::is_same_v<T, Vec2> ||
+    std::is_same_v<T, Vec3> || std::is_same_v<T, Color> || std::is_same_v<T, Quat>;
 }  // namespace tween_detail
 
 /// Slack, in seconds, when comparing a tween's time with its ends and loop boundaries.
@@ -90,7 +92,7 @@ struct TweenId {
 /// What every handle can read and do. The setters live in TweenSettings so they chain with the
 /// handle's own type.
 class TweenHandle {
-public:
+  public:
     /// Alive: not killed (a completed tween is killed unless SetAutoKill(false)).
     bool IsActive() const;
     explicit operator bool() const { return IsActive(); }
@@ -125,7 +127,7 @@ public:
     const TweenId& Id() const { return id_; }
     bool operator==(const TweenHandle& o) const { return id_ == o.id_; }
 
-protected:
+  protected:
     TweenHandle() = default;
     explicit TweenHandle(const TweenId& id) : id_(id) {}
 
@@ -148,53 +150,92 @@ protected:
 /// The chainable settings, returning the handle's own type.
 template <class Self>
 class TweenSettings : public TweenHandle {
-public:
-    Self SetEase(Ease ease) const { DoSetEase(ease, 0, 0); return self(); }
+  public:
+    Self SetEase(Ease ease) const {
+        DoSetEase(ease, 0, 0);
+        return self();
+    }
     /// overshootOrAmplitude and period as in EaseValue.
     Self SetEase(Ease ease, float overshootOrAmplitude, float period = 0) const {
         DoSetEase(ease, overshootOrAmplitude, period);
         return self();
     }
-    Self SetEase(EaseFunction ease) const { DoSetEaseFunction(ease); return self(); }
+    Self SetEase(EaseFunction ease) const {
+        DoSetEaseFunction(ease);
+        return self();
+    }
     /// Wait this long before starting (and before reading start values). Before it starts only.
-    Self SetDelay(float seconds) const { DoSetDelay(seconds); return self(); }
+    Self SetDelay(float seconds) const {
+        DoSetDelay(seconds);
+        return self();
+    }
     /// count -1 loops forever (not allowed inside a sequence: there it plays once).
-    Self SetLoops(int count, LoopType type = LoopType::Restart) const { DoSetLoops(count, type); return self(); }
+    Self SetLoops(int count, LoopType type = LoopType::Restart) const {
+        DoSetLoops(count, type);
+        return self();
+    }
     /// End value = start + the given value. Before it starts only.
-    Self SetRelative(bool relative = true) const { DoSetRelative(relative); return self(); }
+    Self SetRelative(bool relative = true) const {
+        DoSetRelative(relative);
+        return self();
+    }
     /// true: advance on real time, ignoring the time scale.
-    Self SetUpdate(bool realTime) const { DoSetUpdate(realTime); return self(); }
+    Self SetUpdate(bool realTime) const {
+        DoSetUpdate(realTime);
+        return self();
+    }
     /// false: stay alive (and controllable) at the end instead of being killed.
-    Self SetAutoKill(bool autoKill = true) const { DoSetAutoKill(autoKill); return self(); }
+    Self SetAutoKill(bool autoKill = true) const {
+        DoSetAutoKill(autoKill);
+        return self();
+    }
     /// Tag for Tweens::KillTarget and IsTweening (shortcuts set their transform).
-    Self SetTarget(const void* target) const { DoSetTarget(target); return self(); }
+    Self SetTarget(const void* target) const {
+        DoSetTarget(target);
+        return self();
+    }
     /// Kill without writing once this object is destroyed (null unlinks).
-    Self SetLink(GameObject* object) const { DoSetLink(object); return self(); }
+    Self SetLink(GameObject* object) const {
+        DoSetLink(object);
+        return self();
+    }
 
     /// When it starts, after its delay (start values have just been read).
-    Self OnStart(std::function<void()> cb) const { DoSetHook(Hook::Start, std::move(cb)); return self(); }
+    Self OnStart(std::function<void()> cb) const {
+        DoSetHook(Hook::Start, std::move(cb));
+        return self();
+    }
     /// After each update that moved it.
-    Self OnUpdate(std::function<void()> cb) const { DoSetHook(Hook::Update, std::move(cb)); return self(); }
+    Self OnUpdate(std::function<void()> cb) const {
+        DoSetHook(Hook::Update, std::move(cb));
+        return self();
+    }
     /// At the end of each loop (the last one included).
     Self OnStepComplete(std::function<void()> cb) const {
         DoSetHook(Hook::StepComplete, std::move(cb));
         return self();
     }
     /// Once, when it reaches its end.
-    Self OnComplete(std::function<void()> cb) const { DoSetHook(Hook::Complete, std::move(cb)); return self(); }
+    Self OnComplete(std::function<void()> cb) const {
+        DoSetHook(Hook::Complete, std::move(cb));
+        return self();
+    }
     /// When it is killed, however that happens (completion included; not when the runtime shuts down).
-    Self OnKill(std::function<void()> cb) const { DoSetHook(Hook::Kill, std::move(cb)); return self(); }
+    Self OnKill(std::function<void()> cb) const {
+        DoSetHook(Hook::Kill, std::move(cb));
+        return self();
+    }
 
-protected:
+  protected:
     using TweenHandle::TweenHandle;
 
-private:
+  private:
     Self self() const { return static_cast<const Self&>(*this); }
 };
 
 /// Handle to a tween (a value tween, a delayed call, or a sequence seen as one step).
 class Tween final : public TweenSettings<Tween> {
-public:
+  public:
     Tween() = default;
     explicit Tween(const TweenId& id) : TweenSettings(id) {}
 };
@@ -203,7 +244,7 @@ public:
 /// built in the frame it is created and starts on the next; after that it can't be changed.
 /// Nested tweens keep their own delay and (finite) loops inside their slot.
 class Sequence final : public TweenSettings<Sequence> {
-public:
+  public:
     Sequence() = default;
     explicit Sequence(const TweenId& id) : TweenSettings(id) {}
     operator Tween() const { return Tween(id_); }  // NOLINT: a sequence is a tween
@@ -223,15 +264,16 @@ public:
     Sequence PrependCallback(std::function<void()> callback) const;
     Sequence InsertCallback(float atSeconds, std::function<void()> callback) const;
 
-private:
+  private:
     tween_detail::SequenceCore* Editable(const char* what) const;
+    tween_detail::TweenCore* Resolve(const Tween& tween) const;
     Sequence Place(double at, const Tween& tween, const char* what, bool prepend) const;
 };
 
 /// The tween scheduler: a runtime service that advances every tween in FramePhase::PostUpdate.
 /// Tests without a runtime may own one and call Update themselves.
 class Tweens final : public RuntimeService {
-public:
+  public:
     Tweens();
     ~Tweens() override;
     Tweens(const Tweens&) = delete;
@@ -245,7 +287,8 @@ public:
     template <class Getter, class Setter, class V>
     Tween To(Getter getter, Setter setter, const V& end, float duration) {
         using T = std::decay_t<std::invoke_result_t<Getter&>>;
-        static_assert(tween_detail::kTweenable<T>, "To: the getter must return float, int, Vec2, Vec3, Color or Quat");
+        static_assert(tween_detail::kTweenable<T>,
+                      "To: the getter must return float, int, Vec2, Vec3, Color or Quat");
         return AddValue<T>(std::function<T()>(std::move(getter)), std::function<void(T)>(std::move(setter)),
                            T(end), duration, false);
     }
@@ -260,7 +303,8 @@ public:
                            T(by), duration, true);
     }
     /// Tween only the alpha of a colour; the other channels are read fresh each frame.
-    Tween ToAlpha(std::function<Color()> getter, std::function<void(Color)> setter, float endAlpha, float duration);
+    Tween ToAlpha(std::function<Color()> getter, std::function<void(Color)> setter, float endAlpha,
+                  float duration);
     /// An empty sequence to fill (Linear ease by default).
     Sequence CreateSequence();
     /// Call after this many seconds, on real time unless ignoreTimeScale is false. Kill the
@@ -291,33 +335,35 @@ public:
     Tween AddValue(std::function<T()> getter, std::function<void(T)> setter, T end, float duration,
                    bool blendable);
 
-private:
+  private:
     struct Slot {
         tween_detail::TweenCore* core = nullptr;
         uint32_t generation = 1;
     };
     void Advance(float scaledDt, float realDt, int64_t skipFrame);
     void Register(tween_detail::TweenCore* core);
-    void Release(tween_detail::TweenCore* core, std::vector<tween_detail::TweenCore*>& killed);
+    void Release(tween_detail::TweenCore* core);
     void Compact();
 
     std::vector<std::unique_ptr<tween_detail::TweenCore>> active_;  // top level, in creation order
     std::vector<Slot> slots_;
     std::vector<uint32_t> freeSlots_;
-    std::vector<tween_detail::TweenCore*> killScratch_;
     uint32_t serial_ = 0;
     bool updating_ = false;
     bool needsCompact_ = false;
 };
 
-extern template Tween Tweens::AddValue<float>(std::function<float()>, std::function<void(float)>, float, float,
-                                              bool);
+extern template Tween Tweens::AddValue<float>(std::function<float()>, std::function<void(float)>, float,
+                                              float, bool);
 extern template Tween Tweens::AddValue<int>(std::function<int()>, std::function<void(int)>, int, float, bool);
-extern template Tween Tweens::AddValue<Vec2>(std::function<Vec2()>, std::function<void(Vec2)>, Vec2, float, bool);
-extern template Tween Tweens::AddValue<Vec3>(std::function<Vec3()>, std::function<void(Vec3)>, Vec3, float, bool);
-extern template Tween Tweens::AddValue<Color>(std::function<Color()>, std::function<void(Color)>, Color, float,
-                                              bool);
-extern template Tween Tweens::AddValue<Quat>(std::function<Quat()>, std::function<void(Quat)>, Quat, float, bool);
+extern template Tween Tweens::AddValue<Vec2>(std::function<Vec2()>, std::function<void(Vec2)>, Vec2, float,
+                                             bool);
+extern template Tween Tweens::AddValue<Vec3>(std::function<Vec3()>, std::function<void(Vec3)>, Vec3, float,
+                                             bool);
+extern template Tween Tweens::AddValue<Color>(std::function<Color()>, std::function<void(Color)>, Color,
+                                              float, bool);
+extern template Tween Tweens::AddValue<Quat>(std::function<Quat()>, std::function<void(Quat)>, Quat, float,
+                                             bool);
 
 // ---- the current runtime's scheduler, as game code reads it ----
 
@@ -333,7 +379,9 @@ inline Tween ToAlpha(std::function<Color()> getter, std::function<void(Color)> s
                      float duration) {
     return Tweens::Get().ToAlpha(std::move(getter), std::move(setter), endAlpha, duration);
 }
-inline Sequence CreateSequence() { return Tweens::Get().CreateSequence(); }
+inline Sequence CreateSequence() {
+    return Tweens::Get().CreateSequence();
+}
 inline Tween DelayedCall(float seconds, std::function<void()> callback, bool ignoreTimeScale = true) {
     return Tweens::Get().DelayedCall(seconds, std::move(callback), ignoreTimeScale);
 }

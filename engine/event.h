@@ -12,7 +12,7 @@ namespace engine {
 
 template <class... Args>
 class Event {
-public:
+  public:
     using Callback = std::function<void(Args...)>;
     using Token = uint64_t;
 
@@ -56,7 +56,7 @@ public:
     }
     void operator()(Args... args) { Invoke(args...); }
 
-private:
+  private:
     struct Entry {
         Token token;
         Callback callback;

@@ -6,13 +6,27 @@
 
 namespace engine {
 
-void InputState::TouchDown(int id, Vec2 pos) { events_.push_back({Kind::Down, id, pos, true}); }
-void InputState::TouchMove(int id, Vec2 pos) { events_.push_back({Kind::Move, id, pos, true}); }
-void InputState::TouchUp(int id, Vec2 pos) { events_.push_back({Kind::Up, id, pos, false}); }
-void InputState::TouchCancel(int id) { events_.push_back({Kind::Cancel, id, {}, false}); }
-void InputState::MouseMove(Vec2 pos) { events_.push_back({Kind::MouseMove, 0, pos, false}); }
-void InputState::MouseButton(int button, bool down) { events_.push_back({Kind::MouseButton, button, {}, down}); }
-void InputState::KeyEvent(Key key, bool down) { events_.push_back({Kind::Key, static_cast<int>(key), {}, down}); }
+void InputState::TouchDown(int id, Vec2 pos) {
+    events_.push_back({Kind::Down, id, pos, true});
+}
+void InputState::TouchMove(int id, Vec2 pos) {
+    events_.push_back({Kind::Move, id, pos, true});
+}
+void InputState::TouchUp(int id, Vec2 pos) {
+    events_.push_back({Kind::Up, id, pos, false});
+}
+void InputState::TouchCancel(int id) {
+    events_.push_back({Kind::Cancel, id, {}, false});
+}
+void InputState::MouseMove(Vec2 pos) {
+    events_.push_back({Kind::MouseMove, 0, pos, false});
+}
+void InputState::MouseButton(int button, bool down) {
+    events_.push_back({Kind::MouseButton, button, {}, down});
+}
+void InputState::KeyEvent(Key key, bool down) {
+    events_.push_back({Kind::Key, static_cast<int>(key), {}, down});
+}
 
 void InputState::Reset() {
     events_.clear();
@@ -87,7 +101,9 @@ void InputState::BeginFrame() {
                 f->phase = e.kind == Kind::Up ? TouchPhase::Ended : TouchPhase::Canceled;
                 break;
             }
-            case Kind::MouseMove: mousePos_ = e.pos; break;
+            case Kind::MouseMove:
+                mousePos_ = e.pos;
+                break;
             case Kind::MouseButton: {
                 if (e.id < 0 || e.id > 2) break;
                 const auto b = static_cast<size_t>(e.id);
@@ -122,9 +138,12 @@ void InputState::BeginFrame() {
         t.fingerId = 0;
         t.position = mousePos_;
         t.deltaPosition = mouseDown_[0] ? Vec2{} : mousePos_ - lastMouseTouch_;
-        if (mouseDown_[0]) t.phase = TouchPhase::Began;
-        else if (mouseUp_[0]) t.phase = TouchPhase::Ended;
-        else t.phase = t.deltaPosition == Vec2{} ? TouchPhase::Stationary : TouchPhase::Moved;
+        if (mouseDown_[0])
+            t.phase = TouchPhase::Began;
+        else if (mouseUp_[0])
+            t.phase = TouchPhase::Ended;
+        else
+            t.phase = t.deltaPosition == Vec2{} ? TouchPhase::Stationary : TouchPhase::Moved;
         touches_.push_back(t);
         lastMouseTouch_ = mousePos_;
     }
@@ -141,15 +160,33 @@ bool InputState::AnyKeyDown() const {
 }
 
 namespace Input {
-int TouchCount() { return Runtime::Get().GetInput().TouchCount(); }
-Touch GetTouch(int i) { return Runtime::Get().GetInput().GetTouch(i); }
-Vec2 MousePosition() { return Runtime::Get().GetInput().MousePosition(); }
-bool GetMouseButton(int b) { return Runtime::Get().GetInput().GetMouseButton(b); }
-bool GetMouseButtonDown(int b) { return Runtime::Get().GetInput().GetMouseButtonDown(b); }
-bool GetMouseButtonUp(int b) { return Runtime::Get().GetInput().GetMouseButtonUp(b); }
-bool GetKey(Key k) { return Runtime::Get().GetInput().GetKey(k); }
-bool GetKeyDown(Key k) { return Runtime::Get().GetInput().GetKeyDown(k); }
-bool GetKeyUp(Key k) { return Runtime::Get().GetInput().GetKeyUp(k); }
+int TouchCount() {
+    return Runtime::Get().GetInput().TouchCount();
+}
+Touch GetTouch(int i) {
+    return Runtime::Get().GetInput().GetTouch(i);
+}
+Vec2 MousePosition() {
+    return Runtime::Get().GetInput().MousePosition();
+}
+bool GetMouseButton(int b) {
+    return Runtime::Get().GetInput().GetMouseButton(b);
+}
+bool GetMouseButtonDown(int b) {
+    return Runtime::Get().GetInput().GetMouseButtonDown(b);
+}
+bool GetMouseButtonUp(int b) {
+    return Runtime::Get().GetInput().GetMouseButtonUp(b);
+}
+bool GetKey(Key k) {
+    return Runtime::Get().GetInput().GetKey(k);
+}
+bool GetKeyDown(Key k) {
+    return Runtime::Get().GetInput().GetKeyDown(k);
+}
+bool GetKeyUp(Key k) {
+    return Runtime::Get().GetInput().GetKeyUp(k);
+}
 }  // namespace Input
 
 // ---- ScriptedInput ----
@@ -204,12 +241,24 @@ void ScriptedInput::Pump(InputState& input, int64_t frame) {
     while (next_ < steps_.size() && origin_ + steps_[next_].frame <= frame) {
         const Step& s = steps_[next_++];
         switch (s.kind) {
-            case kDown: input.TouchDown(s.id, s.pos); break;
-            case kMove: input.TouchMove(s.id, s.pos); break;
-            case kUp: input.TouchUp(s.id, s.pos); break;
-            case kCancel: input.TouchCancel(s.id); break;
-            case kPress: input.KeyEvent(static_cast<Key>(s.id), true); break;
-            case kRelease: input.KeyEvent(static_cast<Key>(s.id), false); break;
+            case kDown:
+                input.TouchDown(s.id, s.pos);
+                break;
+            case kMove:
+                input.TouchMove(s.id, s.pos);
+                break;
+            case kUp:
+                input.TouchUp(s.id, s.pos);
+                break;
+            case kCancel:
+                input.TouchCancel(s.id);
+                break;
+            case kPress:
+                input.KeyEvent(static_cast<Key>(s.id), true);
+                break;
+            case kRelease:
+                input.KeyEvent(static_cast<Key>(s.id), false);
+                break;
         }
     }
 }

@@ -25,17 +25,69 @@ struct Touch {
 /// Key codes the engine knows (a window source maps its own codes onto these).
 enum class Key : int {
     None = 0,
-    Escape, Space, Return, Backspace, Tab,
-    Left, Right, Up, Down,
-    F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
-    A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
-    Num0, Num1, Num2, Num3, Num4, Num5, Num6, Num7, Num8, Num9,
+    Escape,
+    Space,
+    Return,
+    Backspace,
+    Tab,
+    Left,
+    Right,
+    Up,
+    Down,
+    F1,
+    F2,
+    F3,
+    F4,
+    F5,
+    F6,
+    F7,
+    F8,
+    F9,
+    F10,
+    F11,
+    F12,
+    A,
+    B,
+    C,
+    D,
+    E,
+    F,
+    G,
+    H,
+    I,
+    J,
+    K,
+    L,
+    M,
+    N,
+    O,
+    P,
+    Q,
+    R,
+    S,
+    T,
+    U,
+    V,
+    W,
+    X,
+    Y,
+    Z,
+    Num0,
+    Num1,
+    Num2,
+    Num3,
+    Num4,
+    Num5,
+    Num6,
+    Num7,
+    Num8,
+    Num9,
     Count
 };
 
 /// Raw events in, per-frame state out.
 class InputState {
-public:
+  public:
     // ---- raw events (from a source; applied at the next BeginFrame) ----
     void TouchDown(int fingerId, Vec2 pos);
     void TouchMove(int fingerId, Vec2 pos);
@@ -63,7 +115,7 @@ public:
     bool GetKeyUp(Key k) const { return keyUp_[Index(k)]; }
     bool AnyKeyDown() const;
 
-private:
+  private:
     enum class Kind : uint8_t { Down, Move, Up, Cancel, MouseMove, MouseButton, Key };
     struct Event {
         Kind kind;
@@ -106,7 +158,7 @@ bool GetKeyUp(Key key);
 
 /// Feeds raw events into the runtime's input once per frame, before the frame's state is built.
 class InputSource {
-public:
+  public:
     virtual ~InputSource() = default;
     virtual void Pump(InputState& input, int64_t frame) = 0;
 };
@@ -114,7 +166,7 @@ public:
 /// A script of input events by frame number, for tests and headless runs. Pump() pushes the
 /// events due by the current frame into the runtime's input.
 class ScriptedInput final : public InputSource {
-public:
+  public:
     /// Events for frame n (relative to the frame Pump() first sees).
     ScriptedInput& At(int64_t frame);
     ScriptedInput& Down(int finger, Vec2 pos);
@@ -129,7 +181,7 @@ public:
     void Pump(InputState& input, int64_t frame) override;
     bool Done() const { return next_ >= steps_.size(); }
 
-private:
+  private:
     struct Step {
         int64_t frame;
         int kind;

@@ -22,6 +22,8 @@ uint32_t GetMask(std::initializer_list<const char*> names);
 int Ensure(const std::string& name);
 
 inline constexpr uint32_t kAll = 0xFFFFFFFFu;
-inline constexpr uint32_t Bit(int layer) { return layer >= 0 && layer < kCount ? (1u << layer) : 0u; }
+inline constexpr uint32_t Bit(int layer) {
+    return layer >= 0 && layer < kCount ? (1u << layer) : 0u;
+}
 
 }  // namespace engine::Layers

@@ -30,10 +30,14 @@ LogHub& Hub() {
 
 std::string_view LogChannelName(LogChannel channel) {
     switch (channel) {
-        case LogChannel::Normal: return "Log";
-        case LogChannel::Warning: return "Warning";
-        case LogChannel::Error: return "Error";
-        case LogChannel::Exception: return "Exception";
+        case LogChannel::Normal:
+            return "Log";
+        case LogChannel::Warning:
+            return "Warning";
+        case LogChannel::Error:
+            return "Error";
+        case LogChannel::Exception:
+            return "Exception";
     }
     return "Log";
 }
@@ -56,10 +60,18 @@ void Write(LogChannel channel, std::string_view text) {
     }
 }
 
-void Log(std::string_view text) { Write(LogChannel::Normal, text); }
-void LogWarning(std::string_view text) { Write(LogChannel::Warning, text); }
-void LogError(std::string_view text) { Write(LogChannel::Error, text); }
-void LogException(std::string_view text) { Write(LogChannel::Exception, text); }
+void Log(std::string_view text) {
+    Write(LogChannel::Normal, text);
+}
+void LogWarning(std::string_view text) {
+    Write(LogChannel::Warning, text);
+}
+void LogError(std::string_view text) {
+    Write(LogChannel::Error, text);
+}
+void LogException(std::string_view text) {
+    Write(LogChannel::Exception, text);
+}
 
 bool SetLogFile(const std::string& path) {
     LogHub& hub = Hub();

@@ -35,7 +35,7 @@ void SetStderrEnabled(bool enabled);
 
 /// Collects every line logged while it lives (all threads). Nested captures each see every line.
 class LogCapture {
-public:
+  public:
     LogCapture();
     ~LogCapture();
     LogCapture(const LogCapture&) = delete;
@@ -50,7 +50,7 @@ public:
 
     struct State;  // shared with the log hub
 
-private:
+  private:
     State* state_;
 };
 

@@ -36,9 +36,13 @@ Vec3 Quat::EulerAngles() const {
 Quat Quat::Slerp(Quat a, Quat b, float t) {
     t = std::clamp(t, 0.0f, 1.0f);
     float d = Dot(a, b);
-    if (d < 0) { b = {-b.x, -b.y, -b.z, -b.w}; d = -d; }
+    if (d < 0) {
+        b = {-b.x, -b.y, -b.z, -b.w};
+        d = -d;
+    }
     if (d > 0.9995f) {
-        return Quat{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t}
+        return Quat{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t,
+                    a.w + (b.w - a.w) * t}
             .Normalized();
     }
     const float th = std::acos(d);
@@ -63,26 +67,45 @@ Quat Quat::FromToRotation(Vec3 from, Vec3 to) {
 Mat4 Mat4::TRS(Vec3 t, Quat r, Vec3 s) {
     Mat4 o;
     const Vec3 ax = r * Vec3{1, 0, 0} * s.x, ay = r * Vec3{0, 1, 0} * s.y, az = r * Vec3{0, 0, 1} * s.z;
-    o.m[0][0] = ax.x; o.m[0][1] = ax.y; o.m[0][2] = ax.z; o.m[0][3] = 0;
-    o.m[1][0] = ay.x; o.m[1][1] = ay.y; o.m[1][2] = ay.z; o.m[1][3] = 0;
-    o.m[2][0] = az.x; o.m[2][1] = az.y; o.m[2][2] = az.z; o.m[2][3] = 0;
-    o.m[3][0] = t.x;  o.m[3][1] = t.y;  o.m[3][2] = t.z;  o.m[3][3] = 1;
+    o.m[0][0] = ax.x;
+    o.m[0][1] = ax.y;
+    o.m[0][2] = ax.z;
+    o.m[0][3] = 0;
+    o.m[1][0] = ay.x;
+    o.m[1][1] = ay.y;
+    o.m[1][2] = ay.z;
+    o.m[1][3] = 0;
+    o.m[2][0] = az.x;
+    o.m[2][1] = az.y;
+    o.m[2][2] = az.z;
+    o.m[2][3] = 0;
+    o.m[3][0] = t.x;
+    o.m[3][1] = t.y;
+    o.m[3][2] = t.z;
+    o.m[3][3] = 1;
     return o;
 }
 
 Mat4 Mat4::Perspective(float fovYDeg, float aspect, float zNear, float zFar) {
     Mat4 o;
     const float f = 1.0f / std::tan(fovYDeg * kDeg2Rad * 0.5f);
-    o.m[0][0] = f / aspect; o.m[1][1] = f;
-    o.m[2][2] = (zFar + zNear) / (zNear - zFar); o.m[2][3] = -1;
-    o.m[3][2] = 2 * zFar * zNear / (zNear - zFar); o.m[3][3] = 0;
+    o.m[0][0] = f / aspect;
+    o.m[1][1] = f;
+    o.m[2][2] = (zFar + zNear) / (zNear - zFar);
+    o.m[2][3] = -1;
+    o.m[3][2] = 2 * zFar * zNear / (zNear - zFar);
+    o.m[3][3] = 0;
     return o;
 }
 
 Mat4 Mat4::Ortho(float l, float r, float b, float t, float n, float f) {
     Mat4 o;
-    o.m[0][0] = 2 / (r - l); o.m[1][1] = 2 / (t - b); o.m[2][2] = -2 / (f - n);
-    o.m[3][0] = -(r + l) / (r - l); o.m[3][1] = -(t + b) / (t - b); o.m[3][2] = -(f + n) / (f - n);
+    o.m[0][0] = 2 / (r - l);
+    o.m[1][1] = 2 / (t - b);
+    o.m[2][2] = -2 / (f - n);
+    o.m[3][0] = -(r + l) / (r - l);
+    o.m[3][1] = -(t + b) / (t - b);
+    o.m[3][2] = -(f + n) / (f - n);
     return o;
 }
 
@@ -91,10 +114,18 @@ Mat4 Mat4::LookAt(Vec3 eye, Vec3 target, Vec3 up) {
     const Vec3 s = Vec3::Cross(f, up).Normalized();
     const Vec3 u = Vec3::Cross(s, f);
     Mat4 o;
-    o.m[0][0] = s.x; o.m[1][0] = s.y; o.m[2][0] = s.z;
-    o.m[0][1] = u.x; o.m[1][1] = u.y; o.m[2][1] = u.z;
-    o.m[0][2] = -f.x; o.m[1][2] = -f.y; o.m[2][2] = -f.z;
-    o.m[3][0] = -Vec3::Dot(s, eye); o.m[3][1] = -Vec3::Dot(u, eye); o.m[3][2] = Vec3::Dot(f, eye);
+    o.m[0][0] = s.x;
+    o.m[1][0] = s.y;
+    o.m[2][0] = s.z;
+    o.m[0][1] = u.x;
+    o.m[1][1] = u.y;
+    o.m[2][1] = u.z;
+    o.m[0][2] = -f.x;
+    o.m[1][2] = -f.y;
+    o.m[2][2] = -f.z;
+    o.m[3][0] = -Vec3::Dot(s, eye);
+    o.m[3][1] = -Vec3::Dot(u, eye);
+    o.m[3][2] = Vec3::Dot(f, eye);
     return o;
 }
 

@@ -49,7 +49,9 @@ bool Object::IsAlive(uint32_t slot, uint32_t gen) {
 
 // ---- Component ----
 
-Transform* Component::transform() const { return gameObject_ ? gameObject_->transform() : nullptr; }
+Transform* Component::transform() const {
+    return gameObject_ ? gameObject_->transform() : nullptr;
+}
 
 const std::string& Component::Name() const {
     static const std::string none;
@@ -59,7 +61,9 @@ const std::string& Component::Name() const {
 void Component::Load(const Json&, TemplateContext&) {}
 void Component::Save(Json&) const {}
 
-bool Component::IsDestroying() const { return destroying_ || (gameObject_ && gameObject_->IsDestroying()); }
+bool Component::IsDestroying() const {
+    return destroying_ || (gameObject_ && gameObject_->IsDestroying());
+}
 
 // ---- Behaviour ----
 
@@ -71,7 +75,9 @@ void Behaviour::SetEnabled(bool enabled) {
     if (gameObject()) Runtime::Get().OnBehaviourEnabledChanged(this);
 }
 
-bool Behaviour::IsActiveAndEnabled() const { return enabled_ && gameObject() && gameObject()->ActiveInHierarchy(); }
+bool Behaviour::IsActiveAndEnabled() const {
+    return enabled_ && gameObject() && gameObject()->ActiveInHierarchy();
+}
 
 RoutineHandle Behaviour::StartRoutine(Routine routine) {
     if (!gameObject() || !gameObject()->ActiveInHierarchy()) {
@@ -81,9 +87,13 @@ RoutineHandle Behaviour::StartRoutine(Routine routine) {
     return Runtime::Get().Routines().Start(std::move(routine), this);
 }
 
-void Behaviour::StopRoutine(RoutineHandle handle) { Runtime::Get().Routines().Stop(handle); }
+void Behaviour::StopRoutine(RoutineHandle handle) {
+    Runtime::Get().Routines().Stop(handle);
+}
 
-void Behaviour::StopAllRoutines() { Runtime::Get().Routines().StopAll(this); }
+void Behaviour::StopAllRoutines() {
+    Runtime::Get().Routines().StopAll(this);
+}
 
 // ---- Transform ----
 
@@ -136,17 +146,23 @@ void Transform::SetSiblingIndex(size_t index) {
     sib.insert(sib.begin() + static_cast<std::ptrdiff_t>(std::min(index, sib.size())), this);
 }
 
-void Transform::SetAsLastSibling() { SetSiblingIndex(parent_ ? parent_->children_.size() : 0); }
+void Transform::SetAsLastSibling() {
+    SetSiblingIndex(parent_ ? parent_->children_.size() : 0);
+}
 
 Transform* Transform::Find(const std::string& path) const {
     const Transform* cur = this;
     size_t start = 0;
     while (cur && start <= path.size()) {
         const size_t slash = path.find('/', start);
-        const std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        const std::string part =
+            path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
         const Transform* next = nullptr;
         for (Transform* c : cur->children_)
-            if (c->Name() == part) { next = c; break; }
+            if (c->Name() == part) {
+                next = c;
+                break;
+            }
         cur = next;
         if (slash == std::string::npos) break;
         start = slash + 1;

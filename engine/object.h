@@ -26,7 +26,7 @@ class Transform;
 /// Base of everything that lives in a scene. Each object owns a slot in a process-wide table;
 /// the slot's generation changes when the object dies, which is how Ref<T> notices.
 class Object {
-public:
+  public:
     Object();
     virtual ~Object();
     Object(const Object&) = delete;
@@ -41,7 +41,7 @@ public:
     uint32_t Generation() const { return gen_; }
     static bool IsAlive(uint32_t slot, uint32_t gen);
 
-private:
+  private:
     uint32_t slot_;
     uint32_t gen_;
 };
@@ -50,11 +50,14 @@ private:
 /// destroyed, so holders never dangle. Cheap to copy; no allocation.
 template <class T>
 class Ref {
-public:
+  public:
     Ref() = default;
     Ref(std::nullptr_t) {}
     Ref(T* p) : ptr_(p) {  // NOLINT: implicit on purpose, like a pointer
-        if (p) { slot_ = p->Slot(); gen_ = p->Generation(); }
+        if (p) {
+            slot_ = p->Slot();
+            gen_ = p->Generation();
+        }
     }
     template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
     Ref(const Ref<U>& o) : Ref(static_cast<T*>(o.Get())) {}
@@ -68,7 +71,7 @@ public:
     bool operator==(const T* p) const { return Get() == p; }
     void Reset() { ptr_ = nullptr; }
 
-private:
+  private:
     T* ptr_ = nullptr;
     uint32_t slot_ = 0;
     uint32_t gen_ = 0;
@@ -77,14 +80,17 @@ private:
 /// Something attached to a GameObject. Components are created by the object (AddComponent) and
 /// destroyed with it or through Destroy(component).
 class Component : public Object {
-public:
+  public:
     GameObject* gameObject() const { return gameObject_; }
     Transform* transform() const;
     const std::string& Name() const override;
 
-    template <class T> T* GetComponent() const;
-    template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
-    template <class T> T* GetComponentInParent() const;
+    template <class T>
+    T* GetComponent() const;
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) const;
+    template <class T>
+    T* GetComponentInParent() const;
 
     /// Read fields from a template description. Object references in it are resolved through
     /// the context (by path inside the template); Awake has not run yet when this is called.
@@ -98,7 +104,7 @@ public:
     /// True once Destroy() was asked for this component or its object.
     bool IsDestroying() const;
 
-private:
+  private:
     friend class GameObject;
     friend class Runtime;
     friend class ComponentRegistry;
@@ -120,7 +126,7 @@ class RoutineHandle;
 ///   OnDestroy  when it or its object is destroyed (only if Awake ran)
 ///   OnApplicationPause(paused), OnApplicationQuit
 class Behaviour : public Component {
-public:
+  public:
     ~Behaviour() override;
 
     bool Enabled() const { return enabled_; }
@@ -148,7 +154,7 @@ public:
     void StopRoutine(RoutineHandle handle);
     void StopAllRoutines();
 
-private:
+  private:
     friend class GameObject;
     friend class Runtime;
     bool enabled_ = true;
@@ -161,7 +167,7 @@ private:
 /// Position, rotation and scale of a GameObject, with its parent and children. Every GameObject
 /// has exactly one, created with it.
 class Transform final : public Component {
-public:
+  public:
     Transform* Parent() const { return parent_; }
     /// Reparent; with worldPositionStays the world pose is kept, else the local one.
     void SetParent(Transform* parent, bool worldPositionStays = true);
@@ -179,9 +185,18 @@ public:
     Quat LocalRotation() const { return localRotation_; }
     Vec3 LocalScale() const { return localScale_; }
     Vec3 LocalEulerAngles() const { return localRotation_.EulerAngles(); }
-    void SetLocalPosition(Vec3 p) { localPosition_ = p; MarkChanged(); }
-    void SetLocalRotation(Quat q) { localRotation_ = q.Normalized(); MarkChanged(); }
-    void SetLocalScale(Vec3 s) { localScale_ = s; MarkChanged(); }
+    void SetLocalPosition(Vec3 p) {
+        localPosition_ = p;
+        MarkChanged();
+    }
+    void SetLocalRotation(Quat q) {
+        localRotation_ = q.Normalized();
+        MarkChanged();
+    }
+    void SetLocalScale(Vec3 s) {
+        localScale_ = s;
+        MarkChanged();
+    }
     void SetLocalEulerAngles(Vec3 e) { SetLocalRotation(Quat::Euler(e)); }
 
     Vec3 Position() const;
@@ -192,7 +207,10 @@ public:
     void SetPosition(Vec3 p);
     void SetRotation(Quat q);
     void SetEulerAngles(Vec3 e) { SetRotation(Quat::Euler(e)); }
-    void SetPositionAndRotation(Vec3 p, Quat q) { SetPosition(p); SetRotation(q); }
+    void SetPositionAndRotation(Vec3 p, Quat q) {
+        SetPosition(p);
+        SetRotation(q);
+    }
 
     Vec3 Right() const { return Rotation() * Vec3{1, 0, 0}; }
     Vec3 Up() const { return Rotation() * Vec3{0, 1, 0}; }
@@ -216,7 +234,7 @@ public:
     void Load(const Json& fields, TemplateContext& context) override;
     void Save(Json& fields) const override;
 
-private:
+  private:
     friend class GameObject;
     friend class Runtime;
     void MarkChanged();
@@ -231,7 +249,7 @@ private:
 
 /// A scene object: name, active flag, layer, a transform and components.
 class GameObject final : public Object {
-public:
+  public:
     /// A new object in the active scene (or at the root, when no scene is loaded yet).
     static GameObject* Create(const std::string& name = "GameObject");
 
@@ -265,29 +283,35 @@ public:
     /// Add a component made elsewhere (factories, templates).
     Component* AddComponent(std::unique_ptr<Component> component);
 
-    template <class T> T* GetComponent() const {
+    template <class T>
+    T* GetComponent() const {
         for (const auto& c : components_)
             if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroying_) return t;
         return nullptr;
     }
-    template <class T> void GetComponents(std::vector<T*>& out) const {
+    template <class T>
+    void GetComponents(std::vector<T*>& out) const {
         for (const auto& c : components_)
             if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroying_) out.push_back(t);
     }
-    template <class T> std::vector<T*> GetComponents() const {
+    template <class T>
+    std::vector<T*> GetComponents() const {
         std::vector<T*> out;
         GetComponents(out);
         return out;
     }
-    template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
-    template <class T> void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const;
-    template <class T> T* GetComponentInParent() const;
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) const;
+    template <class T>
+    void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const;
+    template <class T>
+    T* GetComponentInParent() const;
 
     const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
 
     ~GameObject() override;
 
-private:
+  private:
     friend class Runtime;
     friend class Transform;
     friend class Behaviour;
@@ -309,7 +333,10 @@ private:
 
 /// Destroy at the end of the frame (its children too). Safe to call twice.
 void Destroy(Object* object);
-template <class T> void Destroy(const Ref<T>& ref) { Destroy(static_cast<Object*>(ref.Get())); }
+template <class T>
+void Destroy(const Ref<T>& ref) {
+    Destroy(static_cast<Object*>(ref.Get()));
+}
 /// Destroy now: hooks run and memory is freed before this returns. Not from inside the
 /// object's own hooks.
 void DestroyImmediate(Object* object);
@@ -318,13 +345,21 @@ void DontDestroyOnLoad(GameObject* object);
 
 // ---- template bodies ----
 
-template <class T> T* Component::GetComponent() const { return gameObject_->GetComponent<T>(); }
-template <class T> T* Component::GetComponentInChildren(bool includeInactive) const {
+template <class T>
+T* Component::GetComponent() const {
+    return gameObject_->GetComponent<T>();
+}
+template <class T>
+T* Component::GetComponentInChildren(bool includeInactive) const {
     return gameObject_->GetComponentInChildren<T>(includeInactive);
 }
-template <class T> T* Component::GetComponentInParent() const { return gameObject_->GetComponentInParent<T>(); }
+template <class T>
+T* Component::GetComponentInParent() const {
+    return gameObject_->GetComponentInParent<T>();
+}
 
-template <class T> T* GameObject::GetComponentInChildren(bool includeInactive) const {
+template <class T>
+T* GameObject::GetComponentInChildren(bool includeInactive) const {
     if (!includeInactive && !ActiveInHierarchy()) return nullptr;
     if (T* t = GetComponent<T>()) return t;
     for (Transform* child : transform_->Children())
@@ -340,7 +375,8 @@ void GameObject::GetComponentsInChildren(std::vector<T*>& out, bool includeInact
         child->gameObject()->GetComponentsInChildren(out, includeInactive);
 }
 
-template <class T> T* GameObject::GetComponentInParent() const {
+template <class T>
+T* GameObject::GetComponentInParent() const {
     for (const Transform* t = transform_; t; t = t->Parent())
         if (T* c = t->gameObject()->GetComponent<T>()) return c;
     return nullptr;

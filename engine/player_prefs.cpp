@@ -32,10 +32,14 @@ void PlayerPrefsService::OnApplicationQuit() {
 
 namespace PlayerPrefs {
 namespace {
-Prefs* Store() { return Runtime::Get().Service<PlayerPrefsService>().Store(); }
+Prefs* Store() {
+    return Runtime::Get().Service<PlayerPrefsService>().Store();
+}
 }  // namespace
 
-bool Open(std::string* error) { return Runtime::Get().Service<PlayerPrefsService>().Open(error); }
+bool Open(std::string* error) {
+    return Runtime::Get().Service<PlayerPrefsService>().Open(error);
+}
 void SetInt(std::string_view key, int32_t value) {
     if (Prefs* p = Store()) p->SetInt(key, value);
 }

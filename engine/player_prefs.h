@@ -13,7 +13,7 @@
 namespace engine {
 
 class PlayerPrefsService final : public RuntimeService {
-public:
+  public:
     ~PlayerPrefsService() override;
     /// Open the store now; false with the reason when it can't be used.
     bool Open(std::string* error);
@@ -21,7 +21,7 @@ public:
     Prefs* Store();
     void OnApplicationQuit() override;
 
-private:
+  private:
     std::unique_ptr<Prefs> prefs_;
     bool failed_ = false;
 };

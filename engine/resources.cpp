@@ -22,7 +22,8 @@ namespace engine {
 bool NaturalLess(const std::string& a, const std::string& b) {
     size_t i = 0, j = 0;
     while (i < a.size() && j < b.size()) {
-        if (std::isdigit(static_cast<unsigned char>(a[i])) && std::isdigit(static_cast<unsigned char>(b[j]))) {
+        if (std::isdigit(static_cast<unsigned char>(a[i])) &&
+            std::isdigit(static_cast<unsigned char>(b[j]))) {
             size_t ie = i, je = j;
             while (ie < a.size() && std::isdigit(static_cast<unsigned char>(a[ie]))) ++ie;
             while (je < b.size() && std::isdigit(static_cast<unsigned char>(b[je]))) ++je;
@@ -47,7 +48,8 @@ bool NaturalLess(const std::string& a, const std::string& b) {
 // ---- textures ----
 
 std::shared_ptr<Texture> Texture::FromPixels(int w, int h, std::vector<uint8_t> rgba) {
-    if (w <= 0 || h <= 0 || rgba.size() != static_cast<size_t>(w) * static_cast<size_t>(h) * 4) return nullptr;
+    if (w <= 0 || h <= 0 || rgba.size() != static_cast<size_t>(w) * static_cast<size_t>(h) * 4)
+        return nullptr;
     auto t = std::make_shared<Texture>();
     t->width = w;
     t->height = h;
@@ -96,7 +98,9 @@ const std::vector<std::string> kTextExt{".txt", ".json", ".md", ".csv", ""};
 const std::vector<std::string> kImageExt{".png", ".jpg", ".jpeg"};
 }  // namespace
 
-void ComponentRegistry::Register(const std::string& name, Factory factory) { Registry()[name] = std::move(factory); }
+void ComponentRegistry::Register(const std::string& name, Factory factory) {
+    Registry()[name] = std::move(factory);
+}
 
 std::unique_ptr<Component> ComponentRegistry::Create(const std::string& name) {
     auto& r = Registry();
@@ -107,7 +111,9 @@ std::unique_ptr<Component> ComponentRegistry::Create(const std::string& name) {
     return c;
 }
 
-bool ComponentRegistry::Has(const std::string& name) { return Registry().count(name) > 0; }
+bool ComponentRegistry::Has(const std::string& name) {
+    return Registry().count(name) > 0;
+}
 
 // ---- template context ----
 
@@ -148,7 +154,9 @@ Resources::Resources() {
 #endif
 }
 
-Resources& Resources::Get() { return Runtime::Get().Service<Resources>(); }
+Resources& Resources::Get() {
+    return Runtime::Get().Service<Resources>();
+}
 
 void Resources::AddRoot(const std::string& dir) {
     if (std::find(roots_.begin(), roots_.end(), dir) == roots_.end()) roots_.push_back(dir);
@@ -160,7 +168,8 @@ void Resources::ClearRoots() {
 }
 
 bool Resources::IsSafePath(const std::string& path) {
-    if (path.empty() || path[0] == '/' || path.find('\\') != std::string::npos || path.find('\0') != std::string::npos)
+    if (path.empty() || path[0] == '/' || path.find('\\') != std::string::npos ||
+        path.find('\0') != std::string::npos)
         return false;
     for (const auto& part : fs::path(path))
         if (part == "..") return false;
@@ -184,7 +193,8 @@ std::string Resources::Resolve(const std::string& path, const std::vector<std::s
     return {};
 }
 
-template <class T> std::shared_ptr<T> Resources::Cached(const std::string& key) {
+template <class T>
+std::shared_ptr<T> Resources::Cached(const std::string& key) {
     auto it = cache_.find(key);
     return it == cache_.end() ? nullptr : std::dynamic_pointer_cast<T>(it->second);
 }
@@ -239,7 +249,8 @@ std::shared_ptr<Texture> Resources::LoadTexture(const std::string& path) {
     }
     auto t = Texture::Decode(bytes);
     if (!t) {
-        Debug::LogError("Can't decode image " + file + ": " + (stbi_failure_reason() ? stbi_failure_reason() : "?"));
+        Debug::LogError("Can't decode image " + file + ": " +
+                        (stbi_failure_reason() ? stbi_failure_reason() : "?"));
         return nullptr;
     }
     t->path_ = path;
@@ -265,15 +276,16 @@ std::shared_ptr<Template> Resources::LoadTemplate(const std::string& path) {
     return t;
 }
 
-std::vector<std::string> Resources::List(const std::string& folder, const std::vector<std::string>& extensions) const {
+std::vector<std::string> Resources::List(const std::string& folder,
+                                         const std::vector<std::string>& extensions) const {
     std::vector<std::string> out;
     if (!folder.empty() && !IsSafePath(folder)) return out;
     for (const std::string& root : roots_) {
         const fs::path base = fs::path(root) / folder;
         std::error_code ec;
         if (!fs::is_directory(base, ec)) continue;
-        for (auto it = fs::recursive_directory_iterator(base, ec); !ec && it != fs::recursive_directory_iterator();
-             it.increment(ec)) {
+        for (auto it = fs::recursive_directory_iterator(base, ec);
+             !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
             if (!it->is_regular_file()) continue;
             const std::string ext = it->path().extension().string();
             if (std::find(extensions.begin(), extensions.end(), ext) == extensions.end()) continue;
@@ -311,17 +323,22 @@ std::vector<std::shared_ptr<Texture>> Resources::LoadAllTextures(const std::stri
 // ---- instantiation ----
 
 GameObject* Resources::Build(const Json& d, Transform* parent, TemplateContext& ctx,
-                             std::vector<std::pair<Component*, const Json*>>& loads, const std::string& where) {
-    const std::string name = d.contains("name") && d["name"].is_string() ? d["name"].get<std::string>() : "GameObject";
+                             std::vector<std::pair<Component*, const Json*>>& loads,
+                             const std::string& where) {
+    const std::string name =
+        d.contains("name") && d["name"].is_string() ? d["name"].get<std::string>() : "GameObject";
     GameObject* go = GameObject::Create(name);
     if (parent) go->transform()->SetParent(parent, false);
     if (auto it = d.find("active"); it != d.end() && it->is_boolean()) go->SetActive(it->get<bool>());
     if (auto it = d.find("layer"); it != d.end()) {
-        if (it->is_number_integer()) go->SetLayer(it->get<int>());
+        if (it->is_number_integer())
+            go->SetLayer(it->get<int>());
         else if (it->is_string()) {
             const int l = Layers::NameToLayer(it->get<std::string>());
-            if (l < 0) Debug::LogWarning("Unknown layer '" + it->get<std::string>() + "' in " + ctx.file_);
-            else go->SetLayer(l);
+            if (l < 0)
+                Debug::LogWarning("Unknown layer '" + it->get<std::string>() + "' in " + ctx.file_);
+            else
+                go->SetLayer(l);
         }
     }
     if (auto it = d.find("tag"); it != d.end() && it->is_string()) go->SetTag(it->get<std::string>());
@@ -329,19 +346,21 @@ GameObject* Resources::Build(const Json& d, Transform* parent, TemplateContext& 
     if (auto it = d.find("components"); it != d.end() && it->is_array()) {
         for (const Json& c : *it) {
             if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) {
-                Debug::LogError("Template " + ctx.file_ + ": a component of '" + where + name + "' has no type");
+                Debug::LogError("Template " + ctx.file_ + ": a component of '" + where + name +
+                                "' has no type");
                 continue;
             }
             const std::string type = c["type"].get<std::string>();
             std::unique_ptr<Component> comp = ComponentRegistry::Create(type);
             if (!comp) {
-                Debug::LogError("Template " + ctx.file_ + ": unknown component type '" + type + "' on '" + where +
-                                name + "'");
+                Debug::LogError("Template " + ctx.file_ + ": unknown component type '" + type + "' on '" +
+                                where + name + "'");
                 continue;
             }
             Component* raw = go->AddComponent(std::move(comp));
             if (auto* b = dynamic_cast<Behaviour*>(raw))
-                if (auto e = c.find("enabled"); e != c.end() && e->is_boolean()) b->SetEnabled(e->get<bool>());
+                if (auto e = c.find("enabled"); e != c.end() && e->is_boolean())
+                    b->SetEnabled(e->get<bool>());
             if (auto f = c.find("fields"); f != c.end()) loads.emplace_back(raw, &*f);
         }
     }
@@ -368,8 +387,9 @@ GameObject* Resources::Instantiate(const Json& description, Transform* parent, c
         try {
             component->Load(*fields, ctx);
         } catch (const std::exception& e) {
-            Debug::LogError("Template " + ctx.file_ + ": bad fields for '" + std::string(component->TypeName()) +
-                            "' on '" + component->Name() + "': " + e.what());
+            Debug::LogError("Template " + ctx.file_ + ": bad fields for '" +
+                            std::string(component->TypeName()) + "' on '" + component->Name() +
+                            "': " + e.what());
         }
     }
     rt.EndInstantiate();
@@ -393,7 +413,8 @@ Json Resources::Describe(GameObject* go) {
     for (const auto& c : go->Components()) {
         if (dynamic_cast<Transform*>(c.get()) || c->IsDestroying()) continue;
         if (!*c->TypeName()) {
-            Debug::LogWarning("Describe: a component of '" + go->Name() + "' has no registered type and is left out");
+            Debug::LogWarning("Describe: a component of '" + go->Name() +
+                              "' has no registered type and is left out");
             continue;
         }
         Json entry = Json::object();

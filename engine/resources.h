@@ -28,30 +28,30 @@ namespace engine {
 
 /// Base of everything Resources hands out; shared, cached by path.
 class Asset {
-public:
+  public:
     virtual ~Asset() = default;
     const std::string& Path() const { return path_; }
     const std::string& File() const { return file_; }
 
-private:
+  private:
     friend class Resources;
     std::string path_;
     std::string file_;
 };
 
 class TextAsset final : public Asset {
-public:
+  public:
     std::string text;
 };
 
 class JsonAsset final : public Asset {
-public:
+  public:
     Json json;
 };
 
 /// A decoded picture: 8-bit RGBA rows, top row first.
 class Texture final : public Asset {
-public:
+  public:
     int width = 0;
     int height = 0;
     std::vector<uint8_t> pixels;
@@ -68,16 +68,17 @@ public:
 };
 
 class Template final : public Asset {
-public:
+  public:
     Json description;
 };
 
 /// Makes components by registered name.
 class ComponentRegistry {
-public:
+  public:
     using Factory = std::function<std::unique_ptr<Component>()>;
     static void Register(const std::string& name, Factory factory);
-    template <class T> static void Register(const char* name) {
+    template <class T>
+    static void Register(const char* name) {
         Register(name, [] { return std::unique_ptr<Component>(new T()); });
     }
     /// Null when the name is unknown.
@@ -87,23 +88,24 @@ public:
 
 /// While a template loads: objects by path inside it ("" = its root, "Body/Pin" = a descendant).
 class TemplateContext {
-public:
+  public:
     GameObject* Object(const std::string& path) const;
-    template <class T> T* Get(const std::string& path) const {
+    template <class T>
+    T* Get(const std::string& path) const {
         GameObject* go = Object(path);
         return go ? go->GetComponent<T>() : nullptr;
     }
     const std::string& File() const { return file_; }
     GameObject* Root() const { return root_; }
 
-private:
+  private:
     friend class Resources;
     GameObject* root_ = nullptr;
     std::string file_;
 };
 
 class Resources final : public RuntimeService {
-public:
+  public:
     Resources();
 
     /// The resource service of the current runtime.
@@ -124,7 +126,8 @@ public:
     std::vector<std::shared_ptr<Template>> LoadAllTemplates(const std::string& folder);
     std::vector<std::shared_ptr<Texture>> LoadAllTextures(const std::string& folder);
     /// Resource paths under a folder with one of the extensions, natural order.
-    std::vector<std::string> List(const std::string& folder, const std::vector<std::string>& extensions) const;
+    std::vector<std::string> List(const std::string& folder,
+                                  const std::vector<std::string>& extensions) const;
 
     /// Absolute file for a resource path, trying the extensions in order; "" when none.
     std::string Resolve(const std::string& path, const std::vector<std::string>& extensions) const;
@@ -135,7 +138,8 @@ public:
     // ---- templates ----
     /// Build the template's objects in the active scene, under parent when given.
     GameObject* Instantiate(const Template& tmpl, Transform* parent = nullptr);
-    GameObject* Instantiate(const Json& description, Transform* parent = nullptr, const std::string& file = "");
+    GameObject* Instantiate(const Json& description, Transform* parent = nullptr,
+                            const std::string& file = "");
     /// Clone an object through its components' Save/Load.
     GameObject* Instantiate(GameObject* original, Transform* parent = nullptr);
     /// Describe an object (and children) as a template.
@@ -144,8 +148,9 @@ public:
     /// True when the path is a safe relative resource path (no "..", not absolute).
     static bool IsSafePath(const std::string& path);
 
-private:
-    template <class T> std::shared_ptr<T> Cached(const std::string& key);
+  private:
+    template <class T>
+    std::shared_ptr<T> Cached(const std::string& key);
     GameObject* Build(const Json& d, Transform* parent, TemplateContext& ctx,
                       std::vector<std::pair<Component*, const Json*>>& loads, const std::string& prefix);
 

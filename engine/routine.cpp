@@ -53,7 +53,9 @@ bool Routine::await_suspend(Handle parent) {
     return true;
 }
 
-void NextFrame::await_suspend(Routine::Handle h) const { SetWait(h, Routine::Wait::Frame); }
+void NextFrame::await_suspend(Routine::Handle h) const {
+    SetWait(h, Routine::Wait::Frame);
+}
 
 void WaitSeconds::await_suspend(Routine::Handle h) const {
     SetWait(h, Routine::Wait::Scaled, Time::TimeSinceStart() + seconds);
@@ -75,9 +77,13 @@ void WaitWhile::await_suspend(Routine::Handle h) {
 
 // ---- scheduler ----
 
-RoutineScheduler::RoutineScheduler() { entries_.reserve(256); }
+RoutineScheduler::RoutineScheduler() {
+    entries_.reserve(256);
+}
 
-RoutineScheduler::~RoutineScheduler() { Clear(); }
+RoutineScheduler::~RoutineScheduler() {
+    Clear();
+}
 
 RoutineHandle RoutineScheduler::Start(Routine routine, Behaviour* owner) {
     if (!routine.Valid()) return {};
@@ -119,8 +125,8 @@ bool RoutineScheduler::IsRunning(RoutineHandle handle) const {
 }
 
 size_t RoutineScheduler::Count() const {
-    return static_cast<size_t>(
-        std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.stopped && !e.root.done(); }));
+    return static_cast<size_t>(std::count_if(entries_.begin(), entries_.end(),
+                                             [](const Entry& e) { return !e.stopped && !e.root.done(); }));
 }
 
 bool RoutineScheduler::Ready(const Routine::promise_type& p) {
@@ -128,12 +134,18 @@ bool RoutineScheduler::Ready(const Routine::promise_type& p) {
     if (t.frameCount <= p.waitFrame) return false;  // never resume in the frame that started the wait
     switch (p.wait) {
         case Routine::Wait::None:
-        case Routine::Wait::Frame: return true;
-        case Routine::Wait::Scaled: return t.time + 1e-9 >= p.until;
-        case Routine::Wait::Real: return t.unscaledTime + 1e-9 >= p.until;
-        case Routine::Wait::Until: return p.predicate && p.predicate();
-        case Routine::Wait::While: return !p.predicate || !p.predicate();
-        case Routine::Wait::Child: return false;
+        case Routine::Wait::Frame:
+            return true;
+        case Routine::Wait::Scaled:
+            return t.time + 1e-9 >= p.until;
+        case Routine::Wait::Real:
+            return t.unscaledTime + 1e-9 >= p.until;
+        case Routine::Wait::Until:
+            return p.predicate && p.predicate();
+        case Routine::Wait::While:
+            return !p.predicate || !p.predicate();
+        case Routine::Wait::Child:
+            return false;
     }
     return false;
 }
@@ -186,4 +198,3 @@ void RoutineScheduler::Clear() {
 }
 
 }  // namespace engine
-

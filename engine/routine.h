@@ -26,7 +26,7 @@ namespace engine {
 class Behaviour;
 
 class Routine {
-public:
+  public:
     enum class Wait : uint8_t { None, Frame, Scaled, Real, Until, While, Child };
 
     struct promise_type {
@@ -37,7 +37,9 @@ public:
         std::coroutine_handle<promise_type> child;
         std::coroutine_handle<promise_type> parent;
 
-        Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
+        Routine get_return_object() {
+            return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+        }
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
@@ -54,7 +56,11 @@ public:
     ~Routine();
 
     /// Give up ownership of the coroutine frame (the scheduler takes it).
-    Handle Release() { Handle h = h_; h_ = nullptr; return h; }
+    Handle Release() {
+        Handle h = h_;
+        h_ = nullptr;
+        return h;
+    }
     bool Valid() const { return static_cast<bool>(h_); }
 
     // Awaiting a routine runs it as a child of the awaiting one.
@@ -62,7 +68,7 @@ public:
     bool await_suspend(Handle parent);
     void await_resume() const noexcept {}
 
-private:
+  private:
     Handle h_;
 };
 
@@ -111,20 +117,20 @@ struct WaitWhile {
 
 /// Names a started routine; stays valid (and harmless) after the routine ended.
 class RoutineHandle {
-public:
+  public:
     RoutineHandle() = default;
     explicit RoutineHandle(uint64_t id) : id_(id) {}
     uint64_t Id() const { return id_; }
     explicit operator bool() const { return id_ != 0; }
     bool operator==(const RoutineHandle&) const = default;
 
-private:
+  private:
     uint64_t id_ = 0;
 };
 
 /// Runs the started routines; owned by the runtime.
 class RoutineScheduler {
-public:
+  public:
     RoutineScheduler();
     ~RoutineScheduler();
 
@@ -140,7 +146,7 @@ public:
     /// Destroy every routine now.
     void Clear();
 
-private:
+  private:
     struct Entry {
         Routine::Handle root;
         Ref<Behaviour> owner;

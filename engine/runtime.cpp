@@ -67,7 +67,9 @@ Runtime::~Runtime() {
     gCurrent = previous_;
 }
 
-Runtime* Runtime::Current() { return gCurrent; }
+Runtime* Runtime::Current() {
+    return gCurrent;
+}
 
 Runtime& Runtime::Get() {
     if (!gCurrent) {
@@ -77,7 +79,9 @@ Runtime& Runtime::Get() {
     return *gCurrent;
 }
 
-ApplicationInfo Runtime::DefaultApplicationInfo() { return ApplicationInfo{}; }
+ApplicationInfo Runtime::DefaultApplicationInfo() {
+    return ApplicationInfo{};
+}
 
 // ---- frame loop ----
 
@@ -138,7 +142,8 @@ void Runtime::Step() {
     for (Behaviour* b : behaviours_)
         if (b) updateSnapshot_.emplace_back(b);
     for (const Ref<Behaviour>& ref : updateSnapshot_)
-        if (Behaviour* b = ref.Get(); b && b->started_ && !b->IsDestroying() && b->IsActiveAndEnabled()) b->Update();
+        if (Behaviour* b = ref.Get(); b && b->started_ && !b->IsDestroying() && b->IsActiveAndEnabled())
+            b->Update();
 
     routines_.Tick();
     RunPhase(FramePhase::PostUpdate);
@@ -176,8 +181,10 @@ void Runtime::Run(bool pace) {
         if (pace && time_.targetFrameRate > 0) {
             next += duration_cast<steady_clock::duration>(duration<double>(1.0 / time_.targetFrameRate));
             const auto now = steady_clock::now();
-            if (next > now) std::this_thread::sleep_until(next);
-            else next = now;
+            if (next > now)
+                std::this_thread::sleep_until(next);
+            else
+                next = now;
         }
     }
 }
@@ -260,8 +267,10 @@ void Runtime::QueueStart(Behaviour* b) {
 
 void Runtime::OnBehaviourEnabledChanged(Behaviour* b) {
     if (!b->awoken_ || b->IsDestroying()) return;
-    if (b->enabled_ && b->gameObject()->ActiveInHierarchy()) EnableBehaviour(b);
-    else if (!b->enabled_) DisableBehaviour(b);
+    if (b->enabled_ && b->gameObject()->ActiveInHierarchy())
+        EnableBehaviour(b);
+    else if (!b->enabled_)
+        DisableBehaviour(b);
 }
 
 void Runtime::OnActiveChanged(GameObject* go, bool wasActive) {
@@ -279,8 +288,10 @@ void Runtime::OnActiveChanged(GameObject* go, bool wasActive) {
         Component* c = ref.Get();
         if (!c || c->IsDestroying()) continue;
         if (now) {
-            if (!c->awoken_) AwakeComponent(c);
-            else if (auto* b = dynamic_cast<Behaviour*>(c); b && b->enabled_) EnableBehaviour(b);
+            if (!c->awoken_)
+                AwakeComponent(c);
+            else if (auto* b = dynamic_cast<Behaviour*>(c); b && b->enabled_)
+                EnableBehaviour(b);
         } else if (auto* b = dynamic_cast<Behaviour*>(c)) {
             DisableBehaviour(b);
             routines_.StopAll(b);
@@ -296,7 +307,8 @@ void Runtime::RequestDestroy(Object* object) {
         for (const Ref<GameObject>& o : subtree) o->destroying_ = true;
     } else if (auto* c = dynamic_cast<Component*>(object)) {
         if (dynamic_cast<Transform*>(c)) {
-            Debug::LogError("Destroying a Transform is not allowed; destroy its GameObject '" + c->Name() + "'");
+            Debug::LogError("Destroying a Transform is not allowed; destroy its GameObject '" + c->Name() +
+                            "'");
             return;
         }
         if (c->destroying_) return;
@@ -316,10 +328,12 @@ void Runtime::ProcessDestroyQueue() {
 }
 
 void Runtime::DestroyNow(Object* object) {
-    if (auto* go = dynamic_cast<GameObject*>(object)) DestroyGameObjectNow(go);
+    if (auto* go = dynamic_cast<GameObject*>(object))
+        DestroyGameObjectNow(go);
     else if (auto* c = dynamic_cast<Component*>(object)) {
         if (dynamic_cast<Transform*>(c)) {
-            Debug::LogError("Destroying a Transform is not allowed; destroy its GameObject '" + c->Name() + "'");
+            Debug::LogError("Destroying a Transform is not allowed; destroy its GameObject '" + c->Name() +
+                            "'");
             return;
         }
         DestroyComponentNow(c);
@@ -361,7 +375,8 @@ void Runtime::DestroyGameObjectNow(GameObject* go) {
             if (auto* b = dynamic_cast<Behaviour*>(c.get()))
                 if (b->runtimeIndex_ < behaviours_.size() && behaviours_[b->runtimeIndex_] == b)
                     behaviours_[b->runtimeIndex_] = nullptr;
-        if (o->runtimeIndex_ < objects_.size() && objects_[o->runtimeIndex_] == o) objects_[o->runtimeIndex_] = nullptr;
+        if (o->runtimeIndex_ < objects_.size() && objects_[o->runtimeIndex_] == o)
+            objects_[o->runtimeIndex_] = nullptr;
         needsCompact_ = true;
         delete o;
     }
@@ -423,7 +438,8 @@ GameObject* Runtime::Find(const std::string& name) const {
 }
 
 size_t Runtime::ObjectCount() const {
-    return static_cast<size_t>(std::count_if(objects_.begin(), objects_.end(), [](GameObject* g) { return g; }));
+    return static_cast<size_t>(
+        std::count_if(objects_.begin(), objects_.end(), [](GameObject* g) { return g; }));
 }
 
 // ---- scenes ----
@@ -435,8 +451,10 @@ void Runtime::RegisterScene(int index, SceneInfo scene) {
 }
 
 void Runtime::LoadScene(int index) {
-    if (index < 0 || index >= static_cast<int>(scenes_.size()) || !scenes_[static_cast<size_t>(index)].build) {
-        Debug::LogError("Scene with build index " + std::to_string(index) + " couldn't be loaded: it is not registered");
+    if (index < 0 || index >= static_cast<int>(scenes_.size()) ||
+        !scenes_[static_cast<size_t>(index)].build) {
+        Debug::LogError("Scene with build index " + std::to_string(index) +
+                        " couldn't be loaded: it is not registered");
         return;
     }
     pendingScene_ = index;
@@ -491,7 +509,7 @@ const std::string& Runtime::PersistentDataPath() {
     if (app_.dataDirectory.empty()) {
         const char* xdg = std::getenv("XDG_DATA_HOME");
         const char* home = std::getenv("HOME");
-        std::filesystem::path base = xdg && *xdg ? std::filesystem::path(xdg)
+        std::filesystem::path base = xdg && *xdg     ? std::filesystem::path(xdg)
                                      : home && *home ? std::filesystem::path(home) / ".local" / "share"
                                                      : std::filesystem::temp_directory_path();
         app_.dataDirectory = (base / "pinwood").string();

@@ -29,7 +29,7 @@ enum class FramePhase { EarlyUpdate, FixedUpdate, PostUpdate, LateUpdate, Render
 /// Something the runtime hosts for the whole run (physics world, tween manager, renderer...).
 /// Created on first use through Runtime::Service<T>(), destroyed with the runtime, newest first.
 class RuntimeService {
-public:
+  public:
     virtual ~RuntimeService() = default;
     virtual void OnFrame(FramePhase /*phase*/) {}
     virtual void OnApplicationQuit() {}
@@ -55,7 +55,7 @@ void Post(std::function<void()> work);
 }
 
 class Runtime {
-public:
+  public:
     /// The new runtime becomes the current one. A null clock means the system clock.
     explicit Runtime(std::unique_ptr<Clock> clock = nullptr, ApplicationInfo app = {});
     ~Runtime();
@@ -92,7 +92,8 @@ public:
     int SceneCount() const { return static_cast<int>(scenes_.size()); }
 
     // ---- objects ----
-    template <class T> T* FindObjectOfType(bool includeInactive = false) const {
+    template <class T>
+    T* FindObjectOfType(bool includeInactive = false) const {
         for (GameObject* go : objects_) {
             if (!go || (!includeInactive && !go->ActiveInHierarchy())) continue;
             for (const auto& c : go->Components())
@@ -100,7 +101,8 @@ public:
         }
         return nullptr;
     }
-    template <class T> std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
+    template <class T>
+    std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
         std::vector<T*> out;
         for (GameObject* go : objects_) {
             if (!go || (!includeInactive && !go->ActiveInHierarchy())) continue;
@@ -125,7 +127,8 @@ public:
     void RemoveInputSource(InputSource* source);
 
     // ---- services ----
-    template <class T> T& Service() {
+    template <class T>
+    T& Service() {
         auto it = serviceIndex_.find(typeid(T));
         if (it != serviceIndex_.end()) return static_cast<T&>(*services_[it->second]);
         auto s = std::make_unique<T>();
@@ -134,7 +137,8 @@ public:
         services_.push_back(std::move(s));
         return ref;
     }
-    template <class T> T* FindService() {
+    template <class T>
+    T* FindService() {
         auto it = serviceIndex_.find(typeid(T));
         return it == serviceIndex_.end() ? nullptr : static_cast<T*>(services_[it->second].get());
     }
@@ -174,7 +178,7 @@ public:
     void EndInstantiate();
     static ApplicationInfo DefaultApplicationInfo();
 
-private:
+  private:
     void AwakeComponent(Component* c);
     void EnableBehaviour(Behaviour* b);
     void DisableBehaviour(Behaviour* b);
@@ -195,8 +199,8 @@ private:
     InputState input_;
     RoutineScheduler routines_;
 
-    std::vector<GameObject*> objects_;         // owned; null entries compacted at frame end
-    std::vector<Behaviour*> behaviours_;       // in attach order; null entries compacted
+    std::vector<GameObject*> objects_;    // owned; null entries compacted at frame end
+    std::vector<Behaviour*> behaviours_;  // in attach order; null entries compacted
     std::vector<Ref<Behaviour>> updateSnapshot_;
     std::vector<Ref<Behaviour>> pendingStart_;
     std::vector<Ref<Behaviour>> startSnapshot_;
@@ -223,10 +227,12 @@ private:
 };
 
 /// Find-by-type over the current runtime.
-template <class T> T* FindObjectOfType(bool includeInactive = false) {
+template <class T>
+T* FindObjectOfType(bool includeInactive = false) {
     return Runtime::Get().FindObjectOfType<T>(includeInactive);
 }
-template <class T> std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
+template <class T>
+std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
     return Runtime::Get().FindObjectsOfType<T>(includeInactive);
 }
 

@@ -8,25 +8,25 @@ namespace engine {
 
 /// Source of real (unscaled) time in seconds, monotonic.
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     virtual double Now() const = 0;
 };
 
 /// The machine's steady clock.
 class SystemClock final : public Clock {
-public:
+  public:
     double Now() const override;
 };
 
 /// A clock that moves only when told to.
 class ManualClock final : public Clock {
-public:
+  public:
     double Now() const override { return now_; }
     void Advance(double seconds) { now_ += seconds; }
     void Set(double seconds) { now_ = seconds; }
 
-private:
+  private:
     double now_ = 0.0;
 };
 

@@ -17,7 +17,9 @@ std::vector<int32_t> GameConfigModel::DefaultLevelOrder() {
     return order;
 }
 
-std::vector<int32_t> GameConfigModel::DefaultProgressGaps() { return std::vector<int32_t>(20, 7); }
+std::vector<int32_t> GameConfigModel::DefaultProgressGaps() {
+    return std::vector<int32_t>(20, 7);
+}
 
 Json GameConfigModel::ToJson() const {
     Json j = Json::object();
@@ -113,7 +115,8 @@ bool GameConfigModel::FromText(const std::string& text, GameConfigModel& out, st
     bool gapsUsable = !m.ProgressGaps.empty();
     for (int32_t g : m.ProgressGaps) gapsUsable = gapsUsable && g >= 1;
     if (!gapsUsable) {
-        engine::Debug::LogWarning("GameConfig: the stored ProgressGaps has an empty or non-positive gap; using the default gaps");
+        engine::Debug::LogWarning(
+            "GameConfig: the stored ProgressGaps has an empty or non-positive gap; using the default gaps");
         m.ProgressGaps = DefaultProgressGaps();
     }
     out = std::move(m);
@@ -145,7 +148,9 @@ void GameConfig::Reset() {
     SaveData();
 }
 
-int GameConfig::LevelsPassed() const { return playerData_ ? playerData_->Model.LevelsPassed : 0; }
+int GameConfig::LevelsPassed() const {
+    return playerData_ ? playerData_->Model.LevelsPassed : 0;
+}
 
 int GameConfig::GetProgressGap(int offset) const {
     const int64_t pos = int64_t(LevelsPassed()) + offset;

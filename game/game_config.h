@@ -62,7 +62,7 @@ struct GameConfigModel {
 };
 
 class GameConfig {
-public:
+  public:
     static constexpr const char* kPrefsKey = "GameConfig";
 
     GameConfigModel Model;
@@ -84,7 +84,7 @@ public:
     int GetProgressOrder(int offset) const;
     int GetContentUnlockLevel(int indexOf) const;
 
-private:
+  private:
     int LevelsPassed() const;
     PlayerData* playerData_ = nullptr;
 };

@@ -96,7 +96,8 @@ void PlayerData::IncreaseProgress() {
 }
 
 int PlayerData::GetClaimedBackgroundCount() const {
-    return static_cast<int>(std::set<int32_t>(Model.ClaimedBackgroundIds.begin(), Model.ClaimedBackgroundIds.end()).size());
+    return static_cast<int>(
+        std::set<int32_t>(Model.ClaimedBackgroundIds.begin(), Model.ClaimedBackgroundIds.end()).size());
 }
 
 }  // namespace pinwood

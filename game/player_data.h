@@ -28,7 +28,7 @@ struct PlayerDataModel {
 };
 
 class PlayerData {
-public:
+  public:
     static constexpr const char* kPrefsKey = "PlayerData";
 
     PlayerDataModel Model;

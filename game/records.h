@@ -23,7 +23,10 @@ struct Reader {
         if (it == json.end() || !Ok()) return;
         if (it->is_number_integer()) {
             const auto v = it->get<int64_t>();
-            if (v >= INT32_MIN && v <= INT32_MAX) { out = static_cast<int32_t>(v); return; }
+            if (v >= INT32_MIN && v <= INT32_MAX) {
+                out = static_cast<int32_t>(v);
+                return;
+            }
         } else if (it->is_number_float()) {
             const double d = it->get<double>();
             if (std::isfinite(d) && d == std::floor(d) && d >= INT32_MIN && d <= INT32_MAX) {
@@ -36,19 +39,28 @@ struct Reader {
     void Float(const char* key, float& out) {
         auto it = json.find(key);
         if (it == json.end() || !Ok()) return;
-        if (it->is_number() && std::isfinite(it->get<double>())) { out = it->get<float>(); return; }
+        if (it->is_number() && std::isfinite(it->get<double>())) {
+            out = it->get<float>();
+            return;
+        }
         Fail(key, "a number");
     }
     void Bool(const char* key, bool& out) {
         auto it = json.find(key);
         if (it == json.end() || !Ok()) return;
-        if (it->is_boolean()) { out = it->get<bool>(); return; }
+        if (it->is_boolean()) {
+            out = it->get<bool>();
+            return;
+        }
         Fail(key, "true or false");
     }
     void String(const char* key, std::string& out) {
         auto it = json.find(key);
         if (it == json.end() || !Ok()) return;
-        if (it->is_string()) { out = it->get<std::string>(); return; }
+        if (it->is_string()) {
+            out = it->get<std::string>();
+            return;
+        }
         Fail(key, "a string");
     }
     /// A list of ints; null reads as "none" (present = false).
@@ -60,7 +72,10 @@ struct Reader {
             if (present) *present = false;
             return;
         }
-        if (!it->is_array()) { Fail(key, "a list of integers"); return; }
+        if (!it->is_array()) {
+            Fail(key, "a list of integers");
+            return;
+        }
         std::vector<int32_t> values;
         for (const auto& v : *it) {
             if (!v.is_number_integer() || v.get<int64_t>() < INT32_MIN || v.get<int64_t>() > INT32_MAX) {
@@ -73,7 +88,7 @@ struct Reader {
         if (present) *present = true;
     }
 
-private:
+  private:
     void Fail(const char* key, const char* expected) {
         error = std::string("\"") + key + "\" should be " + expected + " but is " + json[key].dump();
     }

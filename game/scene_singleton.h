@@ -16,7 +16,7 @@ std::string TypeDisplayName(const std::type_info& type);
 
 template <class T>
 class SceneSingleton : public engine::Behaviour {
-public:
+  public:
     static T* Instance() {
         if (T* cached = sInstance.Get()) return cached;
         engine::Runtime& rt = engine::Runtime::Get();
@@ -24,7 +24,8 @@ public:
         sInstance = found;
         if (found && rt.FindObjectsOfType<T>().size() >= 2) {
             engine::Debug::LogError(
-                "[Singleton] Something went really wrong  - there should never be more than 1 singleton! Reopening "
+                "[Singleton] Something went really wrong  - there should never be more than 1 singleton! "
+                "Reopening "
                 "the scene might fix it.");
         } else if (!found) {
             engine::Debug::Log("[Singleton] An instance of " + TypeDisplayName(typeid(T)) +
@@ -34,7 +35,7 @@ public:
     }
     static void Initialize() { (void)Instance(); }
 
-private:
+  private:
     static inline engine::Ref<T> sInstance;
 };
 

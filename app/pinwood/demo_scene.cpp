@@ -92,7 +92,9 @@ void BuildDemo() {
 
 }  // namespace
 
-void RegisterDemoScene() { Runtime::Get().RegisterScene(0, {"Demo", BuildDemo}); }
+void RegisterDemoScene() {
+    Runtime::Get().RegisterScene(0, {"Demo", BuildDemo});
+}
 
 const DemoReport& Report() {
     Runtime& rt = Runtime::Get();

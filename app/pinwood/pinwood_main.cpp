@@ -18,7 +18,8 @@ int main(int argc, char** argv) {
     std::string logFile;
     cli.add_flag("--headless", headless, "Run without a window: scripted input, exact 1/60 s frames");
     cli.add_option("--frames", frames, "Frames to run headless before quitting")->check(CLI::PositiveNumber);
-    cli.add_option("--data-dir", dataDir, "Where the player's data is kept (default: the XDG data directory)");
+    cli.add_option("--data-dir", dataDir,
+                   "Where the player's data is kept (default: the XDG data directory)");
     cli.add_option("--log-file", logFile, "Also write the log to this file");
     CLI11_PARSE(cli, argc, argv);
 
@@ -52,10 +53,12 @@ int main(int argc, char** argv) {
     const demo::DemoReport& r = demo::Report();
     rt.Quit();
 
-    std::printf("pinwood demo (headless): %lld frames, %.2f s scaled, %.2f s real\n", r.frames, r.scaledSeconds,
-                r.realSeconds);
-    std::printf("  %d of %d pieces turned into place under %d scripted touches\n", r.settled, r.pieces, r.touches);
-    std::printf("  routine steps: %d of 3 (scaled wait, real wait at time scale 0, wait-until)\n", r.routineSteps);
+    std::printf("pinwood demo (headless): %lld frames, %.2f s scaled, %.2f s real\n", r.frames,
+                r.scaledSeconds, r.realSeconds);
+    std::printf("  %d of %d pieces turned into place under %d scripted touches\n", r.settled, r.pieces,
+                r.touches);
+    std::printf("  routine steps: %d of 3 (scaled wait, real wait at time scale 0, wait-until)\n",
+                r.routineSteps);
     std::printf("  pulse button scale now %.3f\n", r.pulseScale);
     std::printf("  launches recorded in %s/prefs.sqlite: %d\n", Application::PersistentDataPath().c_str(),
                 r.launches);

@@ -13,9 +13,13 @@ TEST(InputTest, TouchPhasesFrameByFrame) {
     script.At(0).Down(3, {10, 10}).At(1).Move(3, {20, 10}).At(3).Up(3, {25, 10});
     rt.AddInputSource(&script);
 
-    struct Expect { int touches; TouchPhase phase; Vec2 pos; };
+    struct Expect {
+        int touches;
+        TouchPhase phase;
+        Vec2 pos;
+    };
     const Expect frames[] = {
-        {1, TouchPhase::Began, {10, 10}},  {1, TouchPhase::Moved, {20, 10}},
+        {1, TouchPhase::Began, {10, 10}},      {1, TouchPhase::Moved, {20, 10}},
         {1, TouchPhase::Stationary, {20, 10}}, {1, TouchPhase::Ended, {25, 10}},
         {0, TouchPhase::Began, {0, 0}},  // no touch reads as a default one at (0, 0)
     };

@@ -24,7 +24,8 @@ TEST(LogTest, ChannelsThreadsAndFile) {
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([t] {
-            for (int i = 0; i < 100; ++i) Debug::Log("thread " + std::to_string(t) + " line " + std::to_string(i));
+            for (int i = 0; i < 100; ++i)
+                Debug::Log("thread " + std::to_string(t) + " line " + std::to_string(i));
         });
     for (auto& th : threads) th.join();
     Debug::LogWarning("careful");

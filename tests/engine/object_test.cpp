@@ -33,7 +33,7 @@ struct Manager : Behaviour {};
 struct SpecialManager : Manager {};
 
 class ObjectTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { gJournal = &journal; }
     void TearDown() override { gJournal = nullptr; }
     std::vector<std::string> Take() { return std::exchange(journal, {}); }

@@ -35,14 +35,12 @@ struct Pin : Behaviour {
         strength = f.value("strength", 0.0f);
         target = ctx.Object(f.value("target", ""));
     }
-    void Save(Json& f) const override {
-        f["strength"] = strength;
-    }
+    void Save(Json& f) const override { f["strength"] = strength; }
     void Awake() override { awokeWithFields = strength != 0; }
 };
 
 class ResourcesTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         root = MakeTempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
         res.ClearRoots();
@@ -88,7 +86,8 @@ TEST_F(ResourcesTest, TexturesRoundTripThroughPng) {
 }
 
 TEST_F(ResourcesTest, LoadAllIsInNaturalOrder) {
-    for (int id : {10, 2, 1, 0, 100}) Write(root / "Levels" / (std::to_string(id) + ".json"), "{\"id\":" + std::to_string(id) + "}");
+    for (int id : {10, 2, 1, 0, 100})
+        Write(root / "Levels" / (std::to_string(id) + ".json"), "{\"id\":" + std::to_string(id) + "}");
     Write(root / "Levels" / "notes.txt", "ignored");
     std::vector<int> ids;
     for (const auto& a : res.LoadAllJson("Levels")) ids.push_back(a->json["id"].get<int>());

@@ -14,7 +14,7 @@ namespace {
 struct Host : Behaviour {};
 
 class RoutineTest : public ::testing::Test {
-protected:
+  protected:
     Runtime rt{std::make_unique<ManualClock>()};
     Host* host = GameObject::Create("Host")->AddComponent<Host>();
 };

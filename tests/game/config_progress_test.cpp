@@ -27,7 +27,7 @@ ApplicationInfo TestApp(const char* name) {
 }
 
 class RecordsTest : public ::testing::Test {
-protected:
+  protected:
     Runtime rt{std::make_unique<ManualClock>(),
                TestApp(::testing::UnitTest::GetInstance()->current_test_info()->name())};
     GameConfig config;
@@ -53,8 +53,9 @@ TEST_F(RecordsTest, FirstStartWritesANewPlayerRecord) {
 
 TEST_F(RecordsTest, StoredRecordsReadBackWithDefaultsForMissingKeys) {
     PlayerPrefs::SetString("GameConfig", R"({"PieceForce": 99.5, "AdMode": 2, "Unknown": 1})");
-    PlayerPrefs::SetString("PlayerData",
-                           R"({"LevelsPassed": 9, "CurrentVersion": "0.9", "ClaimedThemeIds": [], "SelectedMaterialId": 4,
+    PlayerPrefs::SetString(
+        "PlayerData",
+        R"({"LevelsPassed": 9, "CurrentVersion": "0.9", "ClaimedThemeIds": [], "SelectedMaterialId": 4,
                                "ClaimedBackgroundIds": null, "TotalCoins": 120})");
     config.LoadData();
     player.LoadData();
@@ -110,7 +111,8 @@ TEST_F(RecordsTest, ProgressTrack) {
         int levelsPassed, gap, mod, order;
     };
     // Default gaps: twenty segments of seven levels.
-    const Case cases[] = {{0, 7, 0, 0}, {6, 7, 6, 0}, {7, 7, 0, 1}, {10, 7, 3, 1}, {139, 7, 6, 19}, {140, 10, 10, 0}};
+    const Case cases[] = {{0, 7, 0, 0},  {6, 7, 6, 0},    {7, 7, 0, 1},
+                          {10, 7, 3, 1}, {139, 7, 6, 19}, {140, 10, 10, 0}};
     for (const Case& c : cases) {
         player.Model.LevelsPassed = c.levelsPassed;
         EXPECT_EQ(config.GetProgressGap(0), c.gap) << "L=" << c.levelsPassed;

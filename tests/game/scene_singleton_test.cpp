@@ -35,8 +35,9 @@ TEST(SceneSingletonTest, FindsSubclassCachesAndLooksAgainWhenGone) {
     (void)a;
     InputLike* picked = InputLike::Instance();
     EXPECT_EQ(picked->Name(), "Input3") << "two instances: the first one found is kept";
-    EXPECT_TRUE(capture.Contains(LogChannel::Error,
-                                 "[Singleton] Something went really wrong  - there should never be more than 1 singleton!"));
+    EXPECT_TRUE(capture.Contains(
+        LogChannel::Error,
+        "[Singleton] Something went really wrong  - there should never be more than 1 singleton!"));
 }
 
 }  // namespace

@@ -1,0 +1,155 @@
+// One frame of a level, drawn headless on llvmpipe: gradient sky, a wooden board, 20 pieces on
+// pins (wood sides, tinted faces) casting shadows, a caption and a confetti burst in flight.
+// Reported: the time of a 1080 x 1920 frame, and of a 540 x 960 frame, which must stay under
+// 16.7 ms for a 60 fps window. Heap allocations per frame are counted (goal: none once warm).
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+
+#include "engine/render/render.h"
+#include "engine/runtime.h"
+
+// The replacements below pair malloc with free on purpose.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+namespace {
+std::atomic<long long> gAllocations{0};
+}
+
+void* operator new(std::size_t n) {
+    ++gAllocations;
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+using namespace engine;
+
+namespace {
+
+void BuildLevel() {
+    GameObject* camGo = GameObject::Create("Main Camera");
+    camGo->SetTag("MainCamera");
+    camGo->transform()->SetPosition({0, 0, -15});
+    auto* cam = camGo->AddComponent<Camera>();
+    cam->SetFieldOfView(50);
+    auto sky = Material::Create(Shaders::Gradient);
+    cam->SetBackgroundMaterial(sky);
+
+    auto grain = MakeWoodGrainTexture();
+    auto boardWood = Material::Create(Shaders::Wood);
+    boardWood->SetColor(Color::FromBytes(196, 132, 82));
+    boardWood->SetMainTexture(grain);
+    auto sideWood = Material::Create(Shaders::Wood);
+    sideWood->SetColor(Color::FromBytes(240, 196, 140));
+    sideWood->SetMainTexture(grain);
+
+    const Vec2 plank[] = {{-3.4f, -4.6f}, {3.4f, -4.6f}, {3.4f, 4.6f}, {-3.4f, 4.6f}};
+    GameObject* board = GameObject::Create("Board");
+    board->transform()->SetPosition({0, 0, 0.6f});
+    auto* br = board->AddComponent<MeshRenderer>();
+    br->SetMesh(Mesh::ExtrudedPolygon(plank, {0.4f, 1.0f}));
+    br->SetSharedMaterial(boardWood);
+
+    // 20 pieces in a 4 x 5 grid: concave notched outlines of 12 points.
+    for (int i = 0; i < 20; ++i) {
+        std::vector<Vec2> outline;
+        for (int k = 0; k < 12; ++k) {
+            const float a = float(k) / 12.0f * 2.0f * kPi;
+            const float r = k % 3 == 0 ? 0.35f : 0.65f;
+            outline.push_back({r * std::cos(a), r * std::sin(a)});
+        }
+        GameObject* go = GameObject::Create("Piece");
+        go->transform()->SetPosition({-2.4f + 1.6f * float(i % 4), -3.6f + 1.8f * float(i / 4), 0});
+        go->transform()->SetEulerAngles({0, 0, 17.0f * float(i)});
+        auto* r = go->AddComponent<MeshRenderer>();
+        r->SetMesh(Mesh::ExtrudedPolygon(outline, {0.25f, 1.0f}));
+        auto face = Material::Create(Shaders::Wood);
+        face->SetColor(Color(0.5f + 0.025f * float(i), 0.6f, 0.9f - 0.03f * float(i)));
+        face->SetMainTexture(grain);
+        r->SetSharedMaterials({face, sideWood});
+    }
+
+    GameObject* title = GameObject::Create("Title");
+    title->transform()->SetPosition({0, 5.4f, -0.1f});
+    auto* text = title->AddComponent<TextRenderer>();
+    text->SetText("完美!");
+    text->SetSize(1.1f);
+
+    GameObject* fx = GameObject::Create("Confetti");
+    auto* ps = fx->AddComponent<ParticleSystem>();
+    ps->Settings().burstCount = 150;
+    ps->Settings().lifetimeMin = ps->Settings().lifetimeMax = 1e6f;  // stays in flight for the run
+    ps->Settings().gravity = {};
+    ps->Play();
+    ps->Simulate(0.3f);
+}
+
+// A UI-like overlay each frame: a button and two captions.
+void DrawOverlay() {
+    ScreenBatch& b = Graphics::Get().Overlay();
+    b.Clear();
+    const float w = float(Screen::Width()), h = float(Screen::Height()), k = h / 960.0f;
+    const Rect button{w * 0.5f - 130 * k, 50 * k, 260 * k, 84 * k};
+    b.AddRect(button, Color::FromBytes(255, 170, 60));
+    TextStyle st;
+    st.size = 44 * k;
+    st.alignment = TextAnchor::MiddleCenter;
+    b.AddText("下一关", st, button, Color::White());
+    st.size = 26 * k;
+    b.AddText("Level 12 · 第十二关", st, {0, h - 70 * k, w, 50 * k}, Color::Black());
+}
+
+void BM_RenderFrame(benchmark::State& state) {
+    const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+    Runtime rt(std::make_unique<ManualClock>());
+    GraphicsOptions o;
+    o.headless = true;
+    o.width = width;
+    o.height = height;
+    o.msaaSamples = static_cast<int>(state.range(2));
+    Graphics& g = Graphics::Get();
+    std::string error;
+    if (!g.Init(o, &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    BuildLevel();
+    // Warm up: compile shaders, upload meshes and textures, fill the glyph atlas.
+    for (int i = 0; i < 5; ++i) {
+        DrawOverlay();
+        g.RenderNow();
+    }
+    g.Finish();
+    const long long before = gAllocations.load();
+    for (auto _ : state) {
+        DrawOverlay();
+        g.RenderNow();
+        g.Finish();  // llvmpipe works on its own threads: wait for the picture
+    }
+    const double frames = double(state.iterations());
+    state.counters["allocs/frame"] = double(gAllocations.load() - before) / frames;
+    state.counters["draw_calls"] = g.LastFrameStats().drawCalls;
+    state.counters["triangles"] = g.LastFrameStats().triangles;
+    state.SetLabel(g.RendererName());
+}
+
+BENCHMARK(BM_RenderFrame)
+    ->ArgNames({"w", "h", "msaa"})
+    ->Args({540, 960, 4})
+    ->Args({540, 960, 1})
+    ->Args({1080, 1920, 4})
+    ->Args({1080, 1920, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,1048 @@
+// The graphics service: context set-up, GPU caches, and the frame: shadow map, each camera's view,
+// the screen overlay, present.
+//
+// [SECTION] set-up and tear-down
+// [SECTION] GPU caches: programs, meshes, textures, targets
+// [SECTION] drawing helpers
+// [SECTION] the frame
+// [SECTION] read-back and screenshots
+// [SECTION] registration and frame hooks
+
+#include "engine/render/graphics.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/log.h"
+#include "engine/render/camera.h"
+#include "engine/render/gpu.h"
+#include "engine/render/renderer.h"
+#include "engine/render/screen.h"
+#include "engine/render/shader_sources.h"
+#include "engine/render/window_input.h"
+
+namespace engine {
+
+namespace {
+
+constexpr float kHeadlessDpi = 160.0f;
+
+Graphics* gLive = nullptr;  // the service whose context is current (one at a time)
+
+GLuint Compile(GLenum type, const std::string& src, const std::string& what, std::string& log) {
+    GLuint s = glCreateShader(type);
+    const char* p = src.c_str();
+    glShaderSource(s, 1, &p, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char buf[2048];
+        glGetShaderInfoLog(s, sizeof buf, nullptr, buf);
+        log += what + (type == GL_VERTEX_SHADER ? " (vertex): " : " (fragment): ") + buf;
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+GLuint Link(const std::string& vs, const std::string& fs, const std::string& what) {
+    std::string log;
+    GLuint v = Compile(GL_VERTEX_SHADER, vs, what, log);
+    GLuint f = Compile(GL_FRAGMENT_SHADER, fs, what, log);
+    if (!v || !f) {
+        if (v) glDeleteShader(v);
+        if (f) glDeleteShader(f);
+        Debug::LogError("Shader '" + what + "' does not compile: " + log);
+        return 0;
+    }
+    GLuint p = glCreateProgram();
+    glAttachShader(p, v);
+    glAttachShader(p, f);
+    glLinkProgram(p);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char buf[2048];
+        glGetProgramInfoLog(p, sizeof buf, nullptr, buf);
+        Debug::LogError("Shader '" + what + "' does not link: " + buf);
+        glDeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
+void DeleteTarget(GpuTarget& t) {
+    if (t.fbo) glDeleteFramebuffers(1, &t.fbo);
+    if (t.msFbo) glDeleteFramebuffers(1, &t.msFbo);
+    if (t.color) glDeleteTextures(1, &t.color);
+    if (t.depth) glDeleteRenderbuffers(1, &t.depth);
+    if (t.msColor) glDeleteRenderbuffers(1, &t.msColor);
+    if (t.msDepth) glDeleteRenderbuffers(1, &t.msDepth);
+    t.fbo = t.msFbo = t.color = t.depth = t.msColor = t.msDepth = 0;
+}
+
+bool CreateTarget(GpuTarget& t, int w, int h, int samples) {
+    DeleteTarget(t);
+    t.width = std::max(w, 1);
+    t.height = std::max(h, 1);
+    GLint maxSamples = 1;
+    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    t.samples = std::clamp(samples, 1, std::max(1, static_cast<int>(maxSamples)));
+
+    glGenTextures(1, &t.color);
+    glBindTexture(GL_TEXTURE_2D, t.color);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width, t.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glGenFramebuffers(1, &t.fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.color, 0);
+    if (t.samples == 1) {
+        glGenRenderbuffers(1, &t.depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, t.width, t.height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, t.depth);
+    }
+    bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (t.samples > 1) {
+        glGenRenderbuffers(1, &t.msColor);
+        glBindRenderbuffer(GL_RENDERBUFFER, t.msColor);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, t.samples, GL_RGBA8, t.width, t.height);
+        glGenRenderbuffers(1, &t.msDepth);
+        glBindRenderbuffer(GL_RENDERBUFFER, t.msDepth);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, t.samples, GL_DEPTH24_STENCIL8, t.width, t.height);
+        glGenFramebuffers(1, &t.msFbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, t.msFbo);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, t.msColor);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, t.msDepth);
+        ok = ok && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!ok) Debug::LogError("Render target " + std::to_string(t.width) + "x" + std::to_string(t.height) +
+                             " is incomplete on this GL driver");
+    return ok;
+}
+
+// Copy the multisampled buffer into the single-sampled texture, when there is one.
+void Resolve(const GpuTarget& t) {
+    if (!t.msFbo) return;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, t.msFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, t.fbo);
+    glBlitFramebuffer(0, 0, t.width, t.height, 0, 0, t.width, t.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+}
+
+Mat4 Transposed3x3Inverse(const Mat4& m) {
+    const Mat4 inv = m.Inverse();
+    Mat4 n;
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r) n.m[c][r] = inv.m[r][c];
+    return n;
+}
+
+void NormalMatrix(const Mat4& model, float out[9]) {
+    const Mat4 n = Transposed3x3Inverse(model);
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r) out[c * 3 + r] = n.m[c][r];
+}
+
+}  // namespace
+
+// ---- options ----
+
+GraphicsOptions GraphicsOptions::FromEnvironment() {
+    GraphicsOptions o;
+    const char* force = std::getenv("PINWOOD_HEADLESS");
+    const char* x = std::getenv("DISPLAY");
+    const char* wl = std::getenv("WAYLAND_DISPLAY");
+    o.headless = (force && std::strcmp(force, "0") != 0 && *force) || ((!x || !*x) && (!wl || !*wl));
+    return o;
+}
+
+// [SECTION] set-up and tear-down
+
+Graphics::Graphics() : impl_(std::make_unique<Impl>()) {}
+
+Graphics::~Graphics() { Shutdown(); }
+
+Graphics& Graphics::Get() { return Runtime::Get().Service<Graphics>(); }
+
+bool Graphics::IsReady() const { return impl_->context != nullptr; }
+
+std::string Graphics::RendererName() const { return impl_->rendererName; }
+
+bool Graphics::Init(const GraphicsOptions& options, std::string* errorOut) {
+    Shutdown();
+    options_ = options;
+    std::string error;
+    impl_->context = options.headless ? CreateHeadlessContext(error) : CreateWindowContext(options, error);
+    if (!impl_->context) {
+        Debug::LogError(std::string(options.headless ? "Headless graphics" : "Window graphics") +
+                        " unavailable: " + error);
+        if (errorOut) *errorOut = error;
+        return false;
+    }
+    gLive = this;
+    Impl& g = *impl_;
+    g.rendererName = std::string(reinterpret_cast<const char*>(glGetString(GL_RENDERER))) + " | " +
+                     reinterpret_cast<const char*>(glGetString(GL_VERSION));
+
+    // Every cached object from an earlier context is gone with it.
+    g.meshes.clear();
+    g.textures.clear();
+    g.targets.clear();
+    g.programs.clear();
+
+    g.spriteProgram = Link(shader_sources::kSpriteVertex, shader_sources::kSpriteFragment, "sprite");
+    g.spriteViewProj = glGetUniformLocation(g.spriteProgram, "u_ViewProj");
+    g.spriteMode = glGetUniformLocation(g.spriteProgram, "u_Mode");
+    g.spriteTexture = glGetUniformLocation(g.spriteProgram, "u_Texture");
+    g.shadowProgram = Link(shader_sources::kShadowVertex, shader_sources::kShadowFragment, "shadow caster");
+    g.shadowModel = glGetUniformLocation(g.shadowProgram, "u_Model");
+    g.shadowViewProj = glGetUniformLocation(g.shadowProgram, "u_ViewProj");
+
+    const uint8_t white[4] = {255, 255, 255, 255};
+    glGenTextures(1, &g.whiteTexture);
+    glBindTexture(GL_TEXTURE_2D, g.whiteTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+    // The shadow map exists from the start: shadow samplers must always see a depth texture.
+    g.shadowSize = std::clamp(options.shadowMapSize, 16, 8192);
+    glGenTextures(1, &g.shadowMap);
+    glBindTexture(GL_TEXTURE_2D, g.shadowMap);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, g.shadowSize, g.shadowSize, 0, GL_DEPTH_COMPONENT,
+                 GL_UNSIGNED_INT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glGenFramebuffers(1, &g.shadowFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, g.shadowFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, g.shadowMap, 0);
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+
+    // Sprite vertices: position (3), uv (2), colour (4).
+    glGenVertexArrays(1, &g.spriteVao);
+    glGenBuffers(1, &g.spriteVbo);
+    glBindVertexArray(g.spriteVao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.spriteVbo);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex), reinterpret_cast<void*>(offsetof(SpriteVertex, position)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex), reinterpret_cast<void*>(offsetof(SpriteVertex, uv)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex), reinterpret_cast<void*>(offsetof(SpriteVertex, color)));
+    // Screen vertices: position (2), uv (2), colour (4).
+    glGenVertexArrays(1, &g.overlayVao);
+    glGenBuffers(1, &g.overlayVbo);
+    glBindVertexArray(g.overlayVao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.overlayVbo);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(ScreenVertex), reinterpret_cast<void*>(offsetof(ScreenVertex, position)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(ScreenVertex), reinterpret_cast<void*>(offsetof(ScreenVertex, uv)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, sizeof(ScreenVertex), reinterpret_cast<void*>(offsetof(ScreenVertex, color)));
+    glBindVertexArray(0);
+    g.spriteCapacity = g.overlayCapacity = 0;
+
+    // Backgrounds: a quad straight in clip space.
+    g.fullscreenQuad = std::make_shared<Mesh>();
+    g.fullscreenQuad->SetVertices({{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}});
+    g.fullscreenQuad->SetUVs({{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+    g.fullscreenQuad->SetTriangles({0, 1, 2, 0, 2, 3});
+
+    int w = options.width, h = options.height;
+    if (g.context->IsWindow()) {
+        int pw, ph;
+        g.context->WindowSize(pw, ph, w, h);
+        auto input = std::make_unique<WindowInput>();
+        input->SetWindowSize(pw, ph, w, h);
+        input->onResize = [this](int, int) {
+            int a, b, c, d;
+            impl_->context->WindowSize(a, b, c, d);
+            if (windowInput_) windowInput_->SetWindowSize(a, b, c, d);
+            ResizeScreenTarget(c, d);
+        };
+        windowInput_ = std::move(input);
+        Runtime::Get().AddInputSource(windowInput_.get());
+        const float ddpi = options.dpi > 0 ? options.dpi : g.context->DisplayDpi();
+        Screen::SetDpi(ddpi > 0 ? ddpi : 96.0f);
+    } else {
+        Screen::SetDpi(options.dpi > 0 ? options.dpi : kHeadlessDpi);
+    }
+    ResizeScreenTarget(w, h);
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glFrontFace(GL_CW);  // the engine's frame is left-handed: outward faces run clockwise on screen
+    Debug::Log("Graphics: " + std::string(options.headless ? "headless" : "window") + " " + std::to_string(w) + "x" +
+               std::to_string(h) + " on " + g.rendererName);
+    return true;
+}
+
+void Graphics::Shutdown() {
+    Impl& g = *impl_;
+    if (!g.context) return;
+    g.context->MakeCurrent();
+    if (windowInput_) {
+        if (Runtime* rt = Runtime::Current()) rt->RemoveInputSource(windowInput_.get());
+        windowInput_.reset();
+    }
+    for (auto& [k, m] : g.meshes) {
+        glDeleteVertexArrays(1, &m.vao);
+        glDeleteBuffers(1, &m.vbo);
+        glDeleteBuffers(1, &m.ibo);
+    }
+    for (auto& [k, t] : g.textures) glDeleteTextures(1, &t.id);
+    for (auto& [k, t] : g.targets) DeleteTarget(t);
+    for (auto& [k, p] : g.programs)
+        if (p.id) glDeleteProgram(p.id);
+    DeleteTarget(g.screen);
+    glDeleteProgram(g.spriteProgram);
+    glDeleteProgram(g.shadowProgram);
+    glDeleteTextures(1, &g.whiteTexture);
+    glDeleteTextures(1, &g.shadowMap);
+    glDeleteFramebuffers(1, &g.shadowFbo);
+    glDeleteVertexArrays(1, &g.spriteVao);
+    glDeleteBuffers(1, &g.spriteVbo);
+    glDeleteVertexArrays(1, &g.overlayVao);
+    glDeleteBuffers(1, &g.overlayVbo);
+    g.meshes.clear();
+    g.textures.clear();
+    g.targets.clear();
+    g.programs.clear();
+    g.context.reset();
+    g.boundProgram = 0;
+    g.boundMaterial = nullptr;
+    g.blendState = g.depthWriteState = g.cullState = -1;
+    if (gLive == this) gLive = nullptr;
+}
+
+void Graphics::ResizeScreenTarget(int w, int h) {
+    if (!impl_->context) return;
+    w = std::max(w, 1);
+    h = std::max(h, 1);
+    Screen::ReportSize(w, h);
+    if (impl_->screen.width == w && impl_->screen.height == h && impl_->screen.fbo) return;
+    CreateTarget(impl_->screen, w, h, options_.msaaSamples);
+}
+
+void Graphics::SetResolution(int width, int height) {
+    if (width <= 0 || height <= 0) {
+        Debug::LogError("Graphics::SetResolution: the size must be positive");
+        return;
+    }
+    options_.width = width;
+    options_.height = height;
+    if (!impl_->context) {
+        Screen::ReportSize(width, height);
+        return;
+    }
+    impl_->context->MakeCurrent();
+    if (impl_->context->IsWindow()) {
+        impl_->context->SetWindowSize(width, height);
+        int pw, ph, xw, xh;
+        impl_->context->WindowSize(pw, ph, xw, xh);
+        if (windowInput_) windowInput_->SetWindowSize(pw, ph, xw, xh);
+        ResizeScreenTarget(xw, xh);
+    } else {
+        ResizeScreenTarget(width, height);
+    }
+}
+
+// [SECTION] GPU caches: programs, meshes, textures, targets
+
+namespace {
+
+GpuProgram* ProgramFor(Graphics::Impl& g, const Shader* shader) {
+    GpuProgram& p = g.programs[shader];
+    if (p.revision == shader->Revision()) return p.ok ? &p : nullptr;
+    if (p.id) glDeleteProgram(p.id);
+    p = GpuProgram{};
+    p.revision = shader->Revision();
+    const ShaderDesc& d = shader->Desc();
+    p.id = Link(std::string(shader_sources::kVertexPrelude) + d.vertexSource,
+                std::string(shader_sources::kFragmentPrelude) + d.fragmentSource, d.name);
+    if (!p.id) return nullptr;
+    p.ok = true;
+    auto loc = [&](const char* n) { return glGetUniformLocation(p.id, n); };
+    p.model = loc("u_Model");
+    p.viewProj = loc("u_ViewProj");
+    p.normalMatrix = loc("u_NormalMatrix");
+    p.shadowMatrix = loc("u_ShadowMatrix");
+    p.shadowBias = loc("u_ShadowNormalBias");
+    p.shadowMap = loc("u_ShadowMap");
+    p.shadowOn = loc("u_ShadowOn");
+    p.shadowTexel = loc("u_ShadowTexel");
+    p.lightDir = loc("u_LightDir");
+    p.ambient = loc("u_Ambient");
+    p.mainTex = loc("_MainTex");
+    p.mainTexST = loc("_MainTex_ST");
+    GLint count = 0;
+    glGetProgramiv(p.id, GL_ACTIVE_UNIFORMS, &count);
+    for (GLint i = 0; i < count; ++i) {
+        char name[128];
+        GLint size = 0;
+        GLenum type = 0;
+        glGetActiveUniform(p.id, static_cast<GLuint>(i), sizeof name, nullptr, &size, &type, name);
+        if (name[0] != '_' || std::strcmp(name, "_MainTex") == 0 || std::strcmp(name, "_MainTex_ST") == 0) continue;
+        if (type != GL_FLOAT_VEC4 && type != GL_FLOAT) continue;
+        p.properties.push_back({name, glGetUniformLocation(p.id, name), type});
+    }
+    glUseProgram(p.id);
+    if (p.mainTex >= 0) glUniform1i(p.mainTex, 0);
+    if (p.shadowMap >= 0) glUniform1i(p.shadowMap, 1);
+    g.boundProgram = p.id;
+    return &p;
+}
+
+GpuMesh* MeshFor(Graphics::Impl& g, const std::shared_ptr<Mesh>& mesh) {
+    GpuMesh& m = g.meshes[mesh.get()];
+    const bool stale = m.ref.expired() || m.ref.lock() != mesh;
+    if (!stale && m.revision == mesh->Revision()) return &m;
+    if (!m.vao) {
+        glGenVertexArrays(1, &m.vao);
+        glGenBuffers(1, &m.vbo);
+        glGenBuffers(1, &m.ibo);
+        glBindVertexArray(m.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+        const GLsizei stride = 12 * sizeof(float);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
+        glEnableVertexAttribArray(3);
+        glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(8 * sizeof(float)));
+    } else {
+        glBindVertexArray(m.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+    }
+    m.ref = mesh;
+    m.revision = mesh->Revision();
+    // Interleave, filling whatever the mesh lacks with neutral values.
+    const auto& pos = mesh->Vertices();
+    const auto& nrm = mesh->Normals();
+    const auto& uv = mesh->UVs();
+    const auto& col = mesh->Colors();
+    std::vector<float>& v = g.scratch;
+    v.resize(pos.size() * 12);
+    for (size_t i = 0; i < pos.size(); ++i) {
+        float* o = &v[i * 12];
+        const Vec3 n = i < nrm.size() ? nrm[i] : Vec3{0, 0, -1};
+        const Vec2 t = i < uv.size() ? uv[i] : Vec2{};
+        const Color c = i < col.size() ? col[i] : Color::White();
+        o[0] = pos[i].x; o[1] = pos[i].y; o[2] = pos[i].z;
+        o[3] = n.x; o[4] = n.y; o[5] = n.z;
+        o[6] = t.x; o[7] = t.y;
+        o[8] = c.r; o[9] = c.g; o[10] = c.b; o[11] = c.a;
+    }
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(float)), v.data(), GL_STATIC_DRAW);
+    std::vector<uint32_t> idx;
+    m.ranges.clear();
+    for (int s = 0; s < mesh->SubMeshCount(); ++s) {
+        const auto& tris = mesh->Triangles(s);
+        m.ranges.emplace_back(static_cast<uint32_t>(idx.size()), static_cast<uint32_t>(tris.size()));
+        idx.insert(idx.end(), tris.begin(), tris.end());
+    }
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint32_t)), idx.data(),
+                 GL_STATIC_DRAW);
+    return &m;
+}
+
+// RGBA textures go up bottom row first, so v = 0 is the bottom of the image (as mesh UVs are).
+GLuint TextureFor(Graphics::Impl& g, const std::shared_ptr<Texture>& tex) {
+    if (!tex || tex->width <= 0 || tex->height <= 0 ||
+        tex->pixels.size() < static_cast<size_t>(tex->width) * static_cast<size_t>(tex->height) * 4)
+        return g.whiteTexture;
+    GpuTexture& t = g.textures[tex.get()];
+    const bool stale = t.ref.expired() || t.ref.lock() != std::static_pointer_cast<const void>(tex);
+    if (!stale && t.revision == tex->revision && t.id) return t.id;
+    if (!t.id) glGenTextures(1, &t.id);
+    t.ref = tex;
+    t.revision = tex->revision;
+    glBindTexture(GL_TEXTURE_2D, t.id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    const size_t row = static_cast<size_t>(tex->width) * 4;
+    g.readback.resize(row * static_cast<size_t>(tex->height));
+    for (int y = 0; y < tex->height; ++y)
+        std::memcpy(&g.readback[static_cast<size_t>(y) * row],
+                    &tex->pixels[static_cast<size_t>(tex->height - 1 - y) * row], row);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tex->width, tex->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 g.readback.data());
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    tex->gpuHandle = t.id;
+    return t.id;
+}
+
+// Glyph pages go up as they are (top row first): glyph UVs count v from the top.
+GLuint PageFor(Graphics::Impl& g, const std::shared_ptr<GlyphPage>& page) {
+    GpuTexture& t = g.textures[page.get()];
+    const bool stale = t.ref.expired() || t.ref.lock() != std::static_pointer_cast<const void>(page);
+    if (!stale && t.revision == page->revision && t.id) return t.id;
+    const bool fresh = !t.id || stale;
+    if (!t.id) glGenTextures(1, &t.id);
+    t.ref = page;
+    t.revision = page->revision;
+    glBindTexture(GL_TEXTURE_2D, t.id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (fresh) {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, GlyphPage::kSize, GlyphPage::kSize, 0, GL_RED, GL_UNSIGNED_BYTE,
+                     page->pixels.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    } else {
+        // Glyphs are added on shelves from the top; only rows down to the current shelf changed.
+        const int rows = std::min(GlyphPage::kSize, page->shelfY + page->shelfHeight + 1);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GlyphPage::kSize, rows, GL_RED, GL_UNSIGNED_BYTE, page->pixels.data());
+    }
+    return t.id;
+}
+
+GpuTarget* TargetFor(Graphics::Impl& g, const std::shared_ptr<RenderTexture>& rt) {
+    GpuTarget& t = g.targets[rt.get()];
+    const bool stale = t.ref.expired() || t.ref.lock() != rt;
+    if (stale || t.width != rt->Width() || t.height != rt->Height() || t.samples != std::max(rt->Samples(), 1)) {
+        t.ref = rt;
+        CreateTarget(t, rt->Width(), rt->Height(), rt->Samples());
+    }
+    return &t;
+}
+
+// Free what belongs to objects that no longer exist.
+void Sweep(Graphics::Impl& g) {
+    for (auto it = g.meshes.begin(); it != g.meshes.end();) {
+        if (it->second.ref.expired() && it->first != g.fullscreenQuad.get()) {
+            glDeleteVertexArrays(1, &it->second.vao);
+            glDeleteBuffers(1, &it->second.vbo);
+            glDeleteBuffers(1, &it->second.ibo);
+            it = g.meshes.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = g.textures.begin(); it != g.textures.end();) {
+        if (it->second.ref.expired()) {
+            glDeleteTextures(1, &it->second.id);
+            it = g.textures.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = g.targets.begin(); it != g.targets.end();) {
+        if (it->second.ref.expired()) {
+            DeleteTarget(it->second);
+            it = g.targets.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+// [SECTION] drawing helpers
+
+void SetBlend(Graphics::Impl& g, BlendMode b) {
+    const int s = static_cast<int>(b);
+    if (g.blendState == s) return;
+    g.blendState = s;
+    if (b == BlendMode::Opaque) {
+        glDisable(GL_BLEND);
+    } else {
+        glEnable(GL_BLEND);
+        if (b == BlendMode::Alpha) glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        else glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+    }
+}
+
+void SetDepthWrite(Graphics::Impl& g, bool on) {
+    if (g.depthWriteState == int(on)) return;
+    g.depthWriteState = on;
+    glDepthMask(on ? GL_TRUE : GL_FALSE);
+}
+
+void SetCull(Graphics::Impl& g, bool on) {
+    if (g.cullState == int(on)) return;
+    g.cullState = on;
+    if (on) glEnable(GL_CULL_FACE);
+    else glDisable(GL_CULL_FACE);
+}
+
+void UseProgram(Graphics::Impl& g, GLuint id) {
+    if (g.boundProgram == id) return;
+    g.boundProgram = id;
+    glUseProgram(id);
+}
+
+struct ViewUniforms {
+    Mat4 viewProj;
+    Vec3 lightDir;  // towards the light
+    Color ambient;
+    float shadowBias;
+};
+
+// Upload a material's values into its program (skipped when the same material is still bound).
+void ApplyMaterial(Graphics::Impl& g, GpuProgram& p, const Material& m) {
+    // The texture always: its pixels may have changed without the material changing.
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, TextureFor(g, m.MainTexture()));
+    if (g.boundMaterial == &m && g.boundMaterialRevision == m.Revision() && g.boundProgram == p.id) return;
+    g.boundMaterial = &m;
+    g.boundMaterialRevision = m.Revision();
+    for (const GpuProgram::Property& prop : p.properties) {
+        if (prop.type == GL_FLOAT_VEC4) {
+            const Color c = m.GetColor(prop.name);
+            glUniform4f(prop.location, c.r, c.g, c.b, c.a);
+        } else {
+            glUniform1f(prop.location, m.GetFloat(prop.name));
+        }
+    }
+    if (p.mainTexST >= 0) {
+        const Vec2 s = m.MainTextureScale(), o = m.MainTextureOffset();
+        glUniform4f(p.mainTexST, s.x, s.y, o.x, o.y);
+    }
+}
+
+void ApplyView(Graphics::Impl& g, GpuProgram& p, const ViewUniforms& v) {
+    if (p.viewStamp == g.viewStamp) return;
+    p.viewStamp = g.viewStamp;
+    glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, &v.viewProj.m[0][0]);
+    if (p.lightDir >= 0) glUniform3f(p.lightDir, v.lightDir.x, v.lightDir.y, v.lightDir.z);
+    if (p.ambient >= 0) glUniform3f(p.ambient, v.ambient.r, v.ambient.g, v.ambient.b);
+    if (p.shadowMatrix >= 0) glUniformMatrix4fv(p.shadowMatrix, 1, GL_FALSE, &g.shadowMatrix.m[0][0]);
+    if (p.shadowBias >= 0) glUniform1f(p.shadowBias, v.shadowBias);
+    if (p.shadowTexel >= 0) glUniform2f(p.shadowTexel, 1.0f / float(g.shadowSize), 1.0f / float(g.shadowSize));
+}
+
+void DrawMeshItem(Graphics::Impl& g, const DrawItem& item, const ViewUniforms& v, FrameStats& stats,
+                  bool depthTest = true) {
+    const Material& mat = **item.material;
+    const Shader* shader = mat.GetShader();
+    GpuProgram* p = shader ? ProgramFor(g, shader) : nullptr;
+    if (!p) return;
+    GpuMesh* gm = MeshFor(g, *item.mesh);
+    if (item.submesh < 0 || static_cast<size_t>(item.submesh) >= gm->ranges.size()) return;
+    const auto [first, count] = gm->ranges[static_cast<size_t>(item.submesh)];
+    if (count == 0) return;
+    UseProgram(g, p->id);
+    ApplyView(g, *p, v);
+    ApplyMaterial(g, *p, mat);
+    const ShaderDesc& d = shader->Desc();
+    SetBlend(g, d.blend);
+    SetDepthWrite(g, d.depthWrite && depthTest);
+    SetCull(g, d.cullBackFaces && depthTest);
+    glUniformMatrix4fv(p->model, 1, GL_FALSE, &item.model.m[0][0]);
+    if (p->normalMatrix >= 0) {
+        float n[9];
+        NormalMatrix(item.model, n);
+        glUniformMatrix3fv(p->normalMatrix, 1, GL_FALSE, n);
+    }
+    if (p->shadowOn >= 0)
+        glUniform1f(p->shadowOn, g.shadowValid && d.receivesShadows && item.renderer && item.renderer->ReceivesShadows()
+                                     ? 1.0f
+                                     : 0.0f);
+    glBindVertexArray(gm->vao);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
+                   reinterpret_cast<void*>(static_cast<uintptr_t>(first) * sizeof(uint32_t)));
+    ++stats.drawCalls;
+    stats.triangles += static_cast<int>(count / 3);
+}
+
+void BindSpriteMode(Graphics::Impl& g, SpriteMode mode, GLuint texture) {
+    glUniform1i(g.spriteMode, static_cast<int>(mode));
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture);
+}
+
+void Frustum(const Mat4& m, Vec4 out[6]) {
+    auto row = [&](int r) { return Vec4{m.m[0][r], m.m[1][r], m.m[2][r], m.m[3][r]}; };
+    const Vec4 r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
+    auto add = [](Vec4 a, Vec4 b, float s) { return Vec4{a.x + b.x * s, a.y + b.y * s, a.z + b.z * s, a.w + b.w * s}; };
+    out[0] = add(r3, r0, 1);
+    out[1] = add(r3, r0, -1);
+    out[2] = add(r3, r1, 1);
+    out[3] = add(r3, r1, -1);
+    out[4] = add(r3, r2, 1);
+    out[5] = add(r3, r2, -1);
+}
+
+}  // namespace
+
+// [SECTION] the frame
+
+void Graphics::RenderShadows() {
+    Impl& g = *impl_;
+    g.shadowValid = false;
+    if (!settings_.shadows) return;
+    DrawList& list = g.shadowList;
+    list.Reset();
+    list.shadowPass = true;
+    list.hasShadowBounds = false;
+    for (Renderer* r : renderers_)
+        if (r->IsActiveAndEnabled()) r->Collect(list);
+    stats_.shadowCasters = static_cast<int>(list.items.size());
+    if (list.items.empty() || !list.hasShadowBounds) return;
+
+    // Fit an orthographic light view around everything that casts or receives.
+    const Vec3 L = settings_.lightDirection.Normalized();
+    const Bounds& b = list.shadowBounds;
+    const float radius = std::max(b.extents.Length(), 0.01f);
+    const Vec3 up = std::fabs(L.y) > 0.99f ? Vec3{0, 0, 1} : Vec3{0, 1, 0};
+    const Mat4 view = Mat4::LookAt(b.center - L * (radius * 2.0f), b.center, up);
+    const Bounds ls = b.Transformed(view);
+    const Vec3 lo = ls.Min(), hi = ls.Max();
+    const float margin = radius * 0.01f + 0.01f;
+    const Mat4 proj = Mat4::Ortho(lo.x - margin, hi.x + margin, lo.y - margin, hi.y + margin, -hi.z - margin,
+                                  -lo.z + margin);
+    const Mat4 lightViewProj = proj * view;
+    Mat4 bias;
+    bias.m[0][0] = bias.m[1][1] = bias.m[2][2] = 0.5f;
+    bias.m[3][0] = bias.m[3][1] = bias.m[3][2] = 0.5f;
+    g.shadowMatrix = bias * lightViewProj;
+
+    glBindFramebuffer(GL_FRAMEBUFFER, g.shadowFbo);
+    glViewport(0, 0, g.shadowSize, g.shadowSize);
+    glDisable(GL_SCISSOR_TEST);
+    SetDepthWrite(g, true);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    SetBlend(g, BlendMode::Opaque);
+    SetCull(g, false);  // thin pieces: both sides cast
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 3.0f);
+    UseProgram(g, g.shadowProgram);
+    glUniformMatrix4fv(g.shadowViewProj, 1, GL_FALSE, &lightViewProj.m[0][0]);
+    for (const DrawItem& item : list.items) {
+        GpuMesh* gm = MeshFor(g, *item.mesh);
+        if (static_cast<size_t>(item.submesh) >= gm->ranges.size()) continue;
+        const auto [first, count] = gm->ranges[static_cast<size_t>(item.submesh)];
+        if (!count) continue;
+        glUniformMatrix4fv(g.shadowModel, 1, GL_FALSE, &item.model.m[0][0]);
+        glBindVertexArray(gm->vao);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(static_cast<uintptr_t>(first) * sizeof(uint32_t)));
+        ++stats_.drawCalls;
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    g.shadowValid = true;
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, g.shadowMap);
+    glActiveTexture(GL_TEXTURE0);
+}
+
+void Graphics::RenderView(Camera& cam) {
+    Impl& g = *impl_;
+    const GpuTarget* target = cam.TargetTexture() ? TargetFor(g, cam.TargetTexture()) : &g.screen;
+    glBindFramebuffer(GL_FRAMEBUFFER, target->DrawFbo());
+    const Rect px = cam.PixelRect();
+    const GLint x = static_cast<GLint>(std::lround(px.x)), y = static_cast<GLint>(std::lround(px.y));
+    const GLsizei w = std::max<GLsizei>(1, static_cast<GLsizei>(std::lround(px.width)));
+    const GLsizei h = std::max<GLsizei>(1, static_cast<GLsizei>(std::lround(px.height)));
+    glViewport(x, y, w, h);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(x, y, w, h);
+    SetDepthWrite(g, true);
+    if (cam.ClearFlags() == CameraClearFlags::SolidColor) {
+        const Color c = cam.BackgroundColor();
+        glClearColor(c.r, c.g, c.b, c.a);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    } else if (cam.ClearFlags() == CameraClearFlags::DepthOnly) {
+        glClear(GL_DEPTH_BUFFER_BIT);
+    }
+
+    ViewUniforms v;
+    v.lightDir = -settings_.lightDirection.Normalized();
+    v.ambient = settings_.ambient;
+    v.shadowBias = settings_.shadowNormalBias;
+
+    if (const auto& bg = cam.BackgroundMaterial()) {
+        ++g.viewStamp;
+        v.viewProj = Mat4::Identity();
+        DrawItem item;
+        item.mesh = &g.fullscreenQuad;
+        item.material = &bg;
+        glDisable(GL_DEPTH_TEST);
+        DrawMeshItem(g, item, v, stats_, false);
+        glEnable(GL_DEPTH_TEST);
+    }
+
+    // Collect what this camera sees.
+    const Mat4 view = cam.WorldToCameraMatrix();
+    v.viewProj = cam.ProjectionMatrix() * view;
+    ++g.viewStamp;
+    DrawList& list = g.list;
+    list.Reset();
+    list.shadowPass = false;
+    list.cullingMask = cam.CullingMask();
+    list.eye = cam.transform()->Position();
+    list.forward = cam.transform()->Forward();
+    list.right = cam.transform()->Right();
+    list.up = cam.transform()->Up();
+    Frustum(v.viewProj, list.planes);
+    for (Renderer* r : renderers_)
+        if (r->IsActiveAndEnabled() && (list.cullingMask & (1u << (r->gameObject()->Layer() & 31)))) r->Collect(list);
+
+    // Opaque queues front to back, transparent ones back to front; sorting order first.
+    std::sort(list.items.begin(), list.items.end(), [](const DrawItem& a, const DrawItem& b) {
+        if (a.queue != b.queue) return a.queue < b.queue;
+        if (a.order != b.order) return a.order < b.order;
+        const bool transparent = a.queue > RenderQueue::AlphaTest;
+        if (a.depth != b.depth) return transparent ? a.depth > b.depth : a.depth < b.depth;
+        return a.renderer && b.renderer && a.renderer->InstanceId() < b.renderer->InstanceId();
+    });
+
+    if (!list.sprites.empty()) {
+        glBindBuffer(GL_ARRAY_BUFFER, g.spriteVbo);
+        const size_t bytes = list.sprites.size() * sizeof(SpriteVertex);
+        if (bytes > g.spriteCapacity) {
+            g.spriteCapacity = bytes * 2;
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.spriteCapacity), nullptr, GL_STREAM_DRAW);
+        }
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), list.sprites.data());
+    }
+    bool spritesReady = false;
+    for (const DrawItem& item : list.items) {
+        if (item.kind == DrawItem::Kind::Mesh) {
+            DrawMeshItem(g, item, v, stats_);
+            continue;
+        }
+        UseProgram(g, g.spriteProgram);
+        if (!spritesReady) {
+            glUniformMatrix4fv(g.spriteViewProj, 1, GL_FALSE, &v.viewProj.m[0][0]);
+            glUniform1i(g.spriteTexture, 0);
+            spritesReady = true;
+        }
+        SetBlend(g, item.blend);
+        SetDepthWrite(g, false);
+        SetCull(g, false);
+        BindSpriteMode(g, item.mode, item.page ? PageFor(g, *item.page) : g.whiteTexture);
+        g.boundMaterial = nullptr;
+        glBindVertexArray(g.spriteVao);
+        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(item.first), static_cast<GLsizei>(item.count));
+        ++stats_.drawCalls;
+        stats_.triangles += static_cast<int>(item.count / 3);
+    }
+    glDisable(GL_SCISSOR_TEST);
+}
+
+void Graphics::RenderOverlay() {
+    Impl& g = *impl_;
+    const ScreenBatch& batch = overlay_;
+    if (batch.Empty()) return;
+    glBindFramebuffer(GL_FRAMEBUFFER, g.screen.DrawFbo());
+    glViewport(0, 0, g.screen.width, g.screen.height);
+    glDisable(GL_DEPTH_TEST);
+    SetDepthWrite(g, false);
+    SetCull(g, false);
+    SetBlend(g, BlendMode::Alpha);
+    UseProgram(g, g.spriteProgram);
+    g.boundMaterial = nullptr;
+    const Mat4 proj = Mat4::Ortho(0, float(g.screen.width), 0, float(g.screen.height), -1, 1);
+    glUniformMatrix4fv(g.spriteViewProj, 1, GL_FALSE, &proj.m[0][0]);
+    glUniform1i(g.spriteTexture, 0);
+    glBindVertexArray(g.overlayVao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.overlayVbo);
+    const size_t bytes = batch.Vertices().size() * sizeof(ScreenVertex);
+    if (bytes > g.overlayCapacity) {
+        g.overlayCapacity = bytes * 2;
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.overlayCapacity), nullptr, GL_STREAM_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), batch.Vertices().data());
+    for (const ScreenBatch::Command& c : batch.Commands()) {
+        if (c.clipped) {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(static_cast<GLint>(std::floor(c.clip.x)), static_cast<GLint>(std::floor(c.clip.y)),
+                      static_cast<GLsizei>(std::max(0.0f, std::ceil(c.clip.width))),
+                      static_cast<GLsizei>(std::max(0.0f, std::ceil(c.clip.height))));
+        } else {
+            glDisable(GL_SCISSOR_TEST);
+        }
+        switch (c.mode) {
+            case ScreenBatch::Mode::Solid: BindSpriteMode(g, engine::SpriteMode::Solid, g.whiteTexture); break;
+            case ScreenBatch::Mode::Texture: BindSpriteMode(g, engine::SpriteMode::Texture, TextureFor(g, c.texture)); break;
+            case ScreenBatch::Mode::Glyphs: BindSpriteMode(g, engine::SpriteMode::Glyphs, PageFor(g, c.page)); break;
+        }
+        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(c.first), static_cast<GLsizei>(c.count));
+        ++stats_.drawCalls;
+        stats_.triangles += static_cast<int>(c.count / 3);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glEnable(GL_DEPTH_TEST);
+}
+
+void Graphics::DrawFrame(bool present) {
+    Impl& g = *impl_;
+    if (!g.context) return;
+    g.context->MakeCurrent();
+    stats_ = {};
+    ++framesDrawn_;
+    if (++g.frames % 120 == 0) Sweep(g);
+
+    RenderShadows();
+    std::vector<Camera*>& cams = sortedCameras_;
+    cams.assign(cameras_.begin(), cameras_.end());
+    // Insertion sort: stable, allocation-free, and there are only a few cameras.
+    for (size_t i = 1; i < cams.size(); ++i)
+        for (size_t j = i; j > 0 && cams[j]->Depth() < cams[j - 1]->Depth(); --j) std::swap(cams[j], cams[j - 1]);
+    bool screenDrawn = false;
+    for (Camera* cam : cams) {
+        if (!cam->IsActiveAndEnabled()) continue;
+        RenderView(*cam);
+        screenDrawn = screenDrawn || !cam->TargetTexture();
+    }
+    if (!screenDrawn) {
+        // Nothing looks at the screen: show black rather than whatever was there.
+        glBindFramebuffer(GL_FRAMEBUFFER, g.screen.DrawFbo());
+        glViewport(0, 0, g.screen.width, g.screen.height);
+        SetDepthWrite(g, true);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    RenderOverlay();
+
+    if (g.context->IsWindow()) {
+        // Copy (and resolve) the scene into the window's back buffer.
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, g.screen.DrawFbo());
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, g.screen.width, g.screen.height, 0, 0, g.screen.width, g.screen.height,
+                          GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+    for (const std::string& file : pendingCaptures_) Screenshot(file, /*draw=*/false);
+    pendingCaptures_.clear();
+    if (present && g.context->IsWindow()) g.context->Swap();
+}
+
+void Graphics::RenderNow() { DrawFrame(false); }
+
+void Graphics::RenderCamera(Camera& camera) {
+    if (!impl_->context) return;
+    impl_->context->MakeCurrent();
+    RenderShadows();
+    RenderView(camera);
+}
+
+void Graphics::Finish() {
+    if (impl_->context) glFinish();
+}
+
+// [SECTION] read-back and screenshots
+
+namespace {
+
+std::shared_ptr<Texture> ReadFramebuffer(Graphics::Impl& g, GLuint fbo, bool backBuffer, int w, int h, bool opaque) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    glReadBuffer(backBuffer ? GL_BACK : GL_COLOR_ATTACHMENT0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    const size_t row = static_cast<size_t>(w) * 4;
+    g.readback.resize(row * static_cast<size_t>(h));
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, g.readback.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    std::vector<uint8_t> px(row * static_cast<size_t>(h));
+    for (int y = 0; y < h; ++y)  // GL reads bottom-up; images are top row first
+        std::memcpy(&px[static_cast<size_t>(y) * row], &g.readback[static_cast<size_t>(h - 1 - y) * row], row);
+    if (opaque)
+        for (size_t i = 3; i < px.size(); i += 4) px[i] = 255;
+    return Texture::FromPixels(w, h, std::move(px));
+}
+
+}  // namespace
+
+std::shared_ptr<Texture> Graphics::ReadPixels() {
+    Impl& g = *impl_;
+    if (!g.context) {
+        Debug::LogError("Graphics::ReadPixels: no graphics context; call Graphics::Init first");
+        return nullptr;
+    }
+    DrawFrame(false);
+    return ReadScreen();
+}
+
+std::shared_ptr<Texture> Graphics::ReadScreen() {
+    Impl& g = *impl_;
+    // In a window, read what the window shows; headless, the resolved screen target.
+    if (g.context->IsWindow()) return ReadFramebuffer(g, 0, true, g.screen.width, g.screen.height, true);
+    Resolve(g.screen);
+    return ReadFramebuffer(g, g.screen.fbo, false, g.screen.width, g.screen.height, true);
+}
+
+std::shared_ptr<Texture> Graphics::ReadRenderTexture(const RenderTexture& target) {
+    Impl& g = *impl_;
+    if (!g.context) {
+        Debug::LogError("RenderTexture::ReadPixels: no graphics context; call Graphics::Init first");
+        return nullptr;
+    }
+    g.context->MakeCurrent();
+    auto it = g.targets.find(&target);
+    if (it == g.targets.end()) {
+        Debug::LogError("RenderTexture::ReadPixels: nothing has drawn into this render texture yet");
+        return nullptr;
+    }
+    Resolve(it->second);
+    return ReadFramebuffer(g, it->second.fbo, false, it->second.width, it->second.height, false);
+}
+
+bool Graphics::Screenshot(const std::string& file, bool draw) {
+    if (!impl_->context) {
+        Debug::LogError("Screenshot " + file + ": no graphics context; call Graphics::Init first");
+        return false;
+    }
+    if (draw) DrawFrame(false);
+    auto img = ReadScreen();
+    return img && img->WritePng(file);
+}
+
+void Graphics::CaptureScreenshot(const std::string& file) { pendingCaptures_.push_back(file); }
+
+// [SECTION] registration and frame hooks
+
+void Graphics::AddRenderer(Renderer* r) {
+    if (std::find(renderers_.begin(), renderers_.end(), r) == renderers_.end()) renderers_.push_back(r);
+}
+
+void Graphics::RemoveRenderer(Renderer* r) {
+    auto it = std::find(renderers_.begin(), renderers_.end(), r);
+    if (it != renderers_.end()) renderers_.erase(it);
+}
+
+void Graphics::AddCamera(Camera* c) {
+    if (std::find(cameras_.begin(), cameras_.end(), c) == cameras_.end()) cameras_.push_back(c);
+}
+
+void Graphics::RemoveCamera(Camera* c) {
+    auto it = std::find(cameras_.begin(), cameras_.end(), c);
+    if (it != cameras_.end()) cameras_.erase(it);
+}
+
+void Graphics::OnFrame(FramePhase phase) {
+    if (phase == FramePhase::EarlyUpdate) {
+        overlay_.Clear();
+        return;
+    }
+    if (phase != FramePhase::Render || !impl_->context) return;
+    const bool window = impl_->context->IsWindow();
+    if (window || options_.renderEveryFrame || renderRequested_ || !pendingCaptures_.empty()) {
+        renderRequested_ = false;
+        DrawFrame(window);
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,282 @@
+// The renderer end to end, headless: shared materials, shadows, textures through a render texture,
+// headless frames only when asked, text and particles reaching the picture.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+
+#include "render_fixture.h"
+
+namespace render_test {
+namespace {
+
+MeshRenderer* MakeQuad(const char* name, Vec3 position, float size, std::shared_ptr<Material> material) {
+    GameObject* go = GameObject::Create(name);
+    go->transform()->SetPosition(position);
+    auto* r = go->AddComponent<MeshRenderer>();
+    r->SetMesh(Mesh::Quad(size, size));
+    r->SetSharedMaterial(std::move(material));
+    return r;
+}
+
+Rgba At(Graphics& g, Camera* cam, Vec3 world) {
+    auto img = g.ReadPixels();
+    return ScreenPixel(*img, cam->WorldToScreenPoint(world).xy());
+}
+
+int Brightness(Rgba c) { return c.r + c.g + c.b; }
+
+using RenderTest = HeadlessRender;
+
+TEST_F(RenderTest, ChangingASharedMaterialRecoloursEveryRendererUsingIt) {
+    Camera* cam = MakeCamera();
+    auto shared = Material::Create(Shaders::Unlit);
+    shared->SetColor(Color(1, 0, 0));
+    MeshRenderer* left = MakeQuad("Left", {-2, 0, 0}, 2, shared);
+    MeshRenderer* right = MakeQuad("Right", {2, 0, 0}, 2, shared);
+    Graphics& g = Graphics::Get();
+
+    auto expect = [&](Vec3 where, int r, int gg, int b) {
+        const Rgba c = At(g, cam, where);
+        EXPECT_EQ(c.r, r);
+        EXPECT_EQ(c.g, gg);
+        EXPECT_EQ(c.b, b);
+    };
+    expect({-2, 0, 0}, 255, 0, 0);
+    expect({2, 0, 0}, 255, 0, 0);
+
+    shared->SetColor(Color(0, 0, 1));
+    expect({-2, 0, 0}, 0, 0, 255);
+    expect({2, 0, 0}, 0, 0, 255);
+
+    // A renderer's own copy leaves the shared one (and the other renderer) alone.
+    right->GetMaterial()->SetColor(Color(0, 1, 0));
+    expect({-2, 0, 0}, 0, 0, 255);
+    expect({2, 0, 0}, 0, 255, 0);
+    EXPECT_EQ(left->SharedMaterial(), shared);
+    EXPECT_NE(right->SharedMaterial(), shared);
+}
+
+TEST_F(RenderTest, ShadowCastingOnAndOffIsVisibleOnTheReceiver) {
+    Camera* cam = MakeCamera();
+    Graphics& g = Graphics::Get();
+    g.Settings().lightDirection = {1, 0, 1};  // travelling right and into the scene
+    auto wood = Material::Create(Shaders::Wood);
+    wood->SetColor(Color(0.9f, 0.7f, 0.5f));
+    MakeQuad("Board", {0, 0, 2}, 8, wood);
+    MeshRenderer* caster = MakeQuad("Caster", {-1, 0, 0}, 1, wood);
+    // The shadow falls two units to the right on the board, clear of the caster itself.
+    const Vec3 shadowed{1, 0, 2}, open{-2.5f, 2.5f, 2};
+
+    const int litShadowed = Brightness(At(g, cam, shadowed));
+    const int litOpen = Brightness(At(g, cam, open));
+    caster->SetShadowCasting(false);
+    const int offShadowed = Brightness(At(g, cam, shadowed));
+    EXPECT_LT(litShadowed + 60, offShadowed) << "casting on darkens the board behind the piece";
+    EXPECT_EQ(Brightness(At(g, cam, open)), litOpen) << "away from the shadow nothing changes";
+
+    caster->SetShadowCasting(true);
+    g.Settings().shadows = false;
+    EXPECT_EQ(Brightness(At(g, cam, shadowed)), offShadowed) << "shadows off scene-wide";
+}
+
+// A 16 x 8 camera target with a 16 x 8 quad filling it exactly: one texel per pixel.
+class TextureRoundTrip : public HeadlessRender {
+protected:
+    void SetUp() override {
+        HeadlessRender::SetUp();
+        if (HasFatalFailure()) return;
+        GameObject* go = GameObject::Create("Camera");
+        go->transform()->SetPosition({0, 0, -4});
+        cam = go->AddComponent<Camera>();
+        cam->SetFieldOfView(90);
+        target = std::make_shared<RenderTexture>(16, 8);
+        cam->SetTargetTexture(target);
+        std::vector<uint8_t> px(16 * 8 * 4);
+        for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<uint8_t>(i % 4 == 3 ? 255 : (i * 37 + 11) % 256);
+        texture = Texture::FromPixels(16, 8, px);
+        auto m = Material::Create(Shaders::EmissivePicture);
+        m->SetMainTexture(texture);
+        GameObject* q = GameObject::Create("Picture");
+        auto* r = q->AddComponent<MeshRenderer>();
+        r->SetMesh(Mesh::Quad(16, 8));
+        r->SetSharedMaterial(m);
+        r->SetShadowCasting(false);
+        r->SetReceiveShadows(false);
+    }
+    void ExpectSame(const Texture& a, const Texture& b) {
+        ASSERT_EQ(a.width, b.width);
+        ASSERT_EQ(a.height, b.height);
+        int worst = 0;
+        for (size_t i = 0; i < a.pixels.size(); ++i) {
+            if (std::abs(a.pixels[i] - b.pixels[i]) > 1 && worst <= 1)
+                ADD_FAILURE() << "first difference at pixel " << i / 4 % size_t(a.width) << ", " << i / 4 / size_t(a.width)
+                              << " channel " << i % 4 << ": " << int(a.pixels[i]) << " vs " << int(b.pixels[i]);
+            worst = std::max(worst, std::abs(a.pixels[i] - b.pixels[i]));
+        }
+        EXPECT_LE(worst, 1) << "largest channel difference";
+    }
+    Camera* cam = nullptr;
+    std::shared_ptr<RenderTexture> target;
+    std::shared_ptr<Texture> texture;
+};
+
+TEST_F(TextureRoundTrip, PixelsFromMemoryComeBackThroughARenderTexture) {
+    Graphics::Get().RenderNow();
+    auto back = target->ReadPixels();
+    ASSERT_NE(back, nullptr);
+    ExpectSame(*back, *texture);  // same orientation too: top row first both ways
+
+    // Changing the pixels and the revision uploads again.
+    texture->pixels[0] = 255 - texture->pixels[0];
+    ++texture->revision;
+    Graphics::Get().RenderNow();
+    ExpectSame(*target->ReadPixels(), *texture);
+}
+
+TEST_F(TextureRoundTrip, RemovingTheTextureDrawsTheColourAlone) {
+    auto* r = FindObjectOfType<MeshRenderer>();
+    r->SharedMaterial()->SetMainTexture(nullptr);
+    r->SharedMaterial()->SetColor("_Emission", Color(0.5f, 1, 0));
+    Graphics::Get().RenderNow();
+    const Rgba c = PixelAt(*target->ReadPixels(), 3, 3);
+    EXPECT_NEAR(c.r, 128, 1);
+    EXPECT_EQ(c.g, 255);
+    EXPECT_EQ(c.b, 0);
+}
+
+TEST_F(RenderTest, HeadlessDrawsOnlyWhenAskedAndScreenshotsAreThePicture) {
+    MakeCamera(10, Color(0.2f, 0.4f, 0.6f));
+    Graphics& g = Graphics::Get();
+    const int64_t before = g.FramesDrawn();
+    runtime_->StepFrames(5);
+    EXPECT_EQ(g.FramesDrawn(), before);
+
+    g.RequestRender();
+    runtime_->StepFrame();
+    EXPECT_EQ(g.FramesDrawn(), before + 1);
+
+    const auto file = OutputDir() / "headless_capture.png";
+    std::filesystem::remove(file);
+    g.CaptureScreenshot(file.string());
+    runtime_->StepFrame();
+    ASSERT_TRUE(std::filesystem::exists(file));
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto png = Texture::Decode(bytes);
+    ASSERT_NE(png, nullptr);
+    auto now = g.ReadPixels();
+    EXPECT_EQ(png->width, 64);
+    EXPECT_EQ(png->pixels, now->pixels);
+    const Rgba c = PixelAt(*png, 10, 10);
+    EXPECT_NEAR(c.r, 51, 1);
+    EXPECT_NEAR(c.g, 102, 1);
+    EXPECT_NEAR(c.b, 153, 1);
+    EXPECT_EQ(c.a, 255);
+
+    Screen::SetResolution(32, 48);
+    EXPECT_EQ(Screen::Width(), 32);
+    auto resized = g.ReadPixels();
+    EXPECT_EQ(resized->width, 32);
+    EXPECT_EQ(resized->height, 48);
+}
+
+TEST_F(RenderTest, TransparentDrawsAfterOpaqueAndBlendOverThem) {
+    Camera* cam = MakeCamera();
+    auto glass = Material::Create(Shaders::Unlit);
+    glass->SetColor(Color(1, 1, 1, 0.5f));
+    // Nearer to the camera but added first: it still draws after the opaque quad behind it.
+    MakeQuad("Glass", {0, 0, -1}, 2, glass);
+    auto red = Material::Create(Shaders::EmissivePicture);
+    red->SetColor("_Emission", Color(1, 0, 0));
+    MakeQuad("Red", {0, 0, 1}, 4, red)->SetShadowCasting(false);
+    const Rgba c = At(Graphics::Get(), cam, {0, 0, -1});
+    EXPECT_EQ(c.r, 255);
+    EXPECT_NEAR(c.g, 128, 1);
+    EXPECT_NEAR(c.b, 128, 1);
+}
+
+TEST(TextLayoutTest, ChineseCaptionsHaveGlyphsAndAlign) {
+    auto font = Font::Default();
+    ASSERT_NE(font, nullptr) << "no CJK font installed (fonts-wqy-microhei)";
+    for (char32_t c : {U'完', U'美', U'下', U'一', U'关', U'A'}) EXPECT_TRUE(font->HasGlyph(c)) << uint32_t(c);
+
+    TextLayout l;
+    TextStyle style;
+    style.size = 40;
+    style.alignment = TextAnchor::MiddleCenter;
+    const Rect box{100, 50, 300, 120};
+    font->Layout("完美!", style, box, l);
+    ASSERT_EQ(l.glyphs.size(), 3u);
+    for (const GlyphQuad& q : l.glyphs) {
+        EXPECT_GT(q.rect.width, 2);
+        EXPECT_GT(q.rect.height, 2);
+    }
+    EXPECT_LT(l.glyphs[0].rect.x, l.glyphs[1].rect.x);
+    EXPECT_NEAR(l.bounds.Center().x, box.Center().x, 1.0f);
+    EXPECT_NEAR(l.bounds.Center().y, box.Center().y, 1.0f);
+    EXPECT_EQ(l.lineCount, 1);
+
+    style.alignment = TextAnchor::UpperLeft;
+    style.wrap = true;
+    font->Layout("Turn every piece until the picture is whole 直到图片完整", style, {0, 0, 200, 400}, l);
+    EXPECT_GE(l.lineCount, 3);
+    for (const GlyphQuad& q : l.glyphs) EXPECT_LE(q.rect.x + q.rect.width, 200.5f);
+}
+
+TEST_F(RenderTest, OverlayTextLandsInsideItsLayout) {
+    MakeCamera(10, Color::Black());
+    Graphics& g = Graphics::Get();
+    Screen::SetResolution(200, 100);
+    TextStyle st;
+    st.size = 40;
+    st.alignment = TextAnchor::MiddleCenter;
+    const Rect drawn = g.Overlay().AddText("下一关", st, {0, 0, 200, 100}, Color::White());
+    auto img = g.ReadPixels();
+    int inside = 0, outside = 0;
+    for (int y = 0; y < img->height; ++y)
+        for (int x = 0; x < img->width; ++x) {
+            const Vec2 p{float(x) + 0.5f, float(img->height - 1 - y) + 0.5f};
+            const bool lit = PixelAt(*img, x, y).r > 128;
+            if (!lit) continue;
+            const bool in = p.x >= drawn.x - 1 && p.x <= drawn.x + drawn.width + 1 && p.y >= drawn.y - 1 &&
+                            p.y <= drawn.y + drawn.height + 1;
+            (in ? inside : outside)++;
+        }
+    EXPECT_GT(inside, 150) << "the three characters cover a fair share of their box";
+    EXPECT_EQ(outside, 0);
+}
+
+TEST_F(RenderTest, ParticleBurstsFlyFallFadeAndDraw) {
+    Camera* cam = MakeCamera(10, Color::Black());
+    GameObject* go = GameObject::Create("Sparks");
+    auto* ps = go->AddComponent<ParticleSystem>();
+    ParticleSettings& s = ps->Settings();
+    s.burstCount = 60;
+    s.colors = {Color(1, 0.8f, 0.2f)};
+    s.sizeMin = s.sizeMax = 0.4f;
+    s.lifetimeMin = s.lifetimeMax = 1.0f;
+    s.spreadAngle = 180;
+    ps->SetSeed(3);
+    ps->Play();
+    EXPECT_EQ(ps->ParticleCount(), 60);
+
+    const Vec3 v0 = ps->Particles()[0].velocity;
+    ps->Simulate(0.25f);
+    EXPECT_NEAR(ps->Particles()[0].velocity.y, v0.y - 9.81f * 0.25f, 1e-3f);
+
+    auto img = Graphics::Get().ReadPixels();
+    int lit = 0;
+    for (size_t i = 0; i < img->pixels.size(); i += 4) lit += img->pixels[i] > 100;
+    EXPECT_GT(lit, 40) << "the burst is visible";
+    (void)cam;
+
+    runtime_->StepFrames(60);  // past every particle's lifetime
+    EXPECT_FALSE(ps->IsAlive());
+    ps->Play();
+    ps->Clear();
+    EXPECT_EQ(ps->ParticleCount(), 0);
+}
+
+}  // namespace
+}  // namespace render_test

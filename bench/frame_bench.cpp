@@ -3,55 +3,11 @@
 // once the scene is warm. Allocations are counted by replacing the global operator new.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-// The replacements below pair malloc with free on purpose.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 #include "engine/routine.h"
 #include "engine/runtime.h"
 #include "engine/tween/shortcuts.h"
 #include "engine/tween/tween.h"
-
-namespace {
-std::atomic<long long> gAllocations{0};
-}
-
-void* operator new(std::size_t n) {
-    ++gAllocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) {
-    return operator new(n);
-}
-void* operator new(std::size_t n, std::align_val_t a) {
-    ++gAllocations;
-    if (void* p = std::aligned_alloc(static_cast<size_t>(a),
-                                     (n + static_cast<size_t>(a) - 1) & ~(static_cast<size_t>(a) - 1)))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
-}
+#include "tests/support/alloc_counter.h"
 
 using namespace engine;
 
@@ -94,13 +50,13 @@ void BM_Frame(benchmark::State& state) {
     }
     rt.StepFrames(240);  // warm: every buffer at its working size
 
-    const long long before = gAllocations.load();
+    const long long before = pinwood_test::Allocations();
     long long frames = 0;
     for (auto _ : state) {
         rt.StepFrame();
         ++frames;
     }
-    const long long allocations = gAllocations.load() - before;
+    const long long allocations = pinwood_test::Allocations() - before;
     state.counters["allocs_per_frame"] = frames ? double(allocations) / double(frames) : 0.0;
     state.counters["objects"] = double(rt.ObjectCount());
     state.counters["routines"] = double(rt.Routines().Count());

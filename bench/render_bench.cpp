@@ -4,31 +4,11 @@
 // 16.7 ms for a 60 fps window. Heap allocations per frame are counted (goal: none once warm).
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
-#include <new>
 
 #include "engine/render/render.h"
 #include "engine/runtime.h"
-
-// The replacements below pair malloc with free on purpose.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace {
-std::atomic<long long> gAllocations{0};
-}
-
-void* operator new(std::size_t n) {
-    ++gAllocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "tests/support/alloc_counter.h"
 
 using namespace engine;
 
@@ -128,14 +108,14 @@ void BM_RenderFrame(benchmark::State& state) {
         g.RenderNow();
     }
     g.Finish();
-    const long long before = gAllocations.load();
+    const long long before = pinwood_test::Allocations();
     for (auto _ : state) {
         DrawOverlay();
         g.RenderNow();
         g.Finish();  // llvmpipe works on its own threads: wait for the picture
     }
     const double frames = double(state.iterations());
-    state.counters["allocs/frame"] = double(gAllocations.load() - before) / frames;
+    state.counters["allocs/frame"] = double(pinwood_test::Allocations() - before) / frames;
     state.counters["draw_calls"] = g.LastFrameStats().drawCalls;
     state.counters["triangles"] = g.LastFrameStats().triangles;
     state.SetLabel(g.RendererName());

@@ -3,40 +3,10 @@
 // no heap allocation once warm (allocations counted by replacing the global operator new).
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
-// The replacements below pair malloc with free on purpose.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 #include "engine/tween/tween.h"
-
-namespace {
-std::atomic<long long> gAllocations{0};
-}
-
-void* operator new(std::size_t n) {
-    ++gAllocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) {
-    return operator new(n);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
+#include "tests/support/alloc_counter.h"
 
 using namespace engine;
 
@@ -68,14 +38,14 @@ void BM_TweenUpdate(benchmark::State& state) {
     }
     for (int i = 0; i < 240; ++i) tweens.Update(1.0f / 60.0f, 1.0f / 60.0f);
 
-    const long long before = gAllocations.load();
+    const long long before = pinwood_test::Allocations();
     long long updates = 0;
     for (auto _ : state) {
         tweens.Update(1.0f / 60.0f, 1.0f / 60.0f);
         ++updates;
     }
     state.counters["allocs_per_update"] =
-        updates ? double(gAllocations.load() - before) / double(updates) : 0.0;
+        updates ? double(pinwood_test::Allocations() - before) / double(updates) : 0.0;
     state.counters["tweens"] = double(tweens.ActiveCount());
     benchmark::DoNotOptimize(calls);
     benchmark::DoNotOptimize(values.data());

@@ -146,6 +146,8 @@ struct Quat {
         return 2.0f * std::acos(d) * kRad2Deg;
     }
     static Quat Slerp(Quat a, Quat b, float t);
+    /// Slerp that goes on past 0 and 1 (overshooting eases).
+    static Quat SlerpUnclamped(Quat a, Quat b, float t);
     /// The rotation that turns `from` onto `to`.
     static Quat FromToRotation(Vec3 from, Vec3 to);
 };

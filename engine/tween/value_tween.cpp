@@ -19,24 +19,6 @@ Color Zero<Color>() {
     return Color::Clear();
 }  // Color{} is white
 
-// Slerp that keeps going past the ends, so Back and Elastic eases overshoot rotations too.
-Quat SlerpUnclamped(Quat a, Quat b, float t) {
-    float d = Quat::Dot(a, b);
-    if (d < 0) {
-        b = {-b.x, -b.y, -b.z, -b.w};
-        d = -d;
-    }
-    if (d > 0.9995f) {
-        return Quat{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t,
-                    a.w + (b.w - a.w) * t}
-            .Normalized();
-    }
-    const float th = std::acos(d);
-    const float s = std::sin(th);
-    const float wa = std::sin((1 - t) * th) / s, wb = std::sin(t * th) / s;
-    return Quat{a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb, a.w * wa + b.w * wb}
-        .Normalized();
-}
 
 }  // namespace
 
@@ -75,7 +57,7 @@ void ValueTween<T>::Render(int64_t loopIndex, double pos, Fire) {
     const bool incremental = loopType == LoopType::Incremental;
     T value;
     if constexpr (std::is_same_v<T, Quat>) {
-        value = SlerpUnclamped(start_, change_, e);  // Incremental plays as Restart
+        value = Quat::SlerpUnclamped(start_, change_, e);  // Incremental plays as Restart
     } else if constexpr (std::is_same_v<T, int>) {
         const int64_t base = start_ + (incremental ? int64_t(change_) * loopIndex : 0);
         value = static_cast<int>(base) + Mathf::RoundToInt(static_cast<float>(change_) * e);

@@ -2,41 +2,9 @@
 // binary while a window is open.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "engine/tween/tween.h"
+#include "tests/support/alloc_counter.h"
 
-namespace {
-std::atomic<bool> gCounting{false};
-std::atomic<long> gAllocations{0};
-}  // namespace
-
-// GCC knows operator new and free as a mismatched pair; here they are a matched pair on purpose.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-#pragma GCC diagnostic pop
 
 using namespace engine;
 
@@ -84,14 +52,14 @@ TEST(TweenAllocation, SteadyStateUpdatesAllocateNothing) {
             .OnComplete([&] { ++callbacks; });
 
     for (int i = 0; i < 10; ++i) tweens.Update(kFrame, kFrame);
-    gAllocations = 0;
-    gCounting = true;
+    const long long before = pinwood_test::Allocations();
+    pinwood_test::SetCounting(true);
     for (int i = 0; i < 600; ++i) {
         tweens.Update(kFrame, i % 3 ? kFrame : 0.0f);
         if (i == 100) tweens.KillTarget(&targetA, true);
     }
-    gCounting = false;
-    EXPECT_EQ(gAllocations.load(), 0);
+    pinwood_test::SetCounting(false);
+    EXPECT_EQ(pinwood_test::Allocations() - before, 0);
     EXPECT_GT(callbacks, 0);
     EXPECT_EQ(tweens.ActiveCount(), 64 + 64 + 16 + 16 + 8);
 }

@@ -1,0 +1,80 @@
+// vesk-emulator: serves every publisher service on 127.0.0.1 until SIGINT or SIGTERM.
+// The first line on stdout says where: "vesk-emulator listening on http://127.0.0.1:PORT".
+
+#include <signal.h>
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "emulator/emulator.h"
+
+namespace {
+
+// Like the game's data folder: $XDG_DATA_HOME/pinwood, else ~/.local/share/pinwood.
+std::string DefaultDataDir() {
+    namespace fs = std::filesystem;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
+        return (fs::path(xdg) / "pinwood" / "vesk-emulator").string();
+    }
+    if (const char* home = std::getenv("HOME"); home && *home) {
+        return (fs::path(home) / ".local" / "share" / "pinwood" / "vesk-emulator").string();
+    }
+    return "vesk-emulator-data";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{
+        "Local emulator of the Vesk publisher services (consent, configuration, analytics, identity,\n"
+        "cross-promotion, prediction, GA, stepback, remote config) on 127.0.0.1. Admin API under "
+        "/_emulator/."};
+    vesk::emulator::EmulatorOptions options;
+    int port = -1;
+    uint32_t seed = 0;
+    options.dataDir = DefaultDataDir();
+    app.add_option("--settings", options.settingsFile,
+                   "SDK settings file: payload key and service URLs (default: the shipped VeskSettings)")
+        ->check(CLI::ExistingFile);
+    app.add_option("--port", port, "port on 127.0.0.1; 0 picks a free one (default: the settings' port)")
+        ->check(CLI::Range(0, 65535));
+    app.add_option("--data", options.dataDir,
+                   "folder of the analytics event database (\"\": keep events in memory)")
+        ->capture_default_str();
+    app.add_option("--scenario", options.scenarioFile, "scenario file: answers, faults, videos")
+        ->check(CLI::ExistingFile);
+    CLI::Option* seedOption =
+        app.add_option("--seed", seed, "seed of the error-rate rolls, for repeatable runs");
+    CLI11_PARSE(app, argc, argv);
+    if (port >= 0) options.port = port;
+    if (seedOption->count() > 0) options.seed = seed;
+
+    // Signals are taken by sigwait below; every server thread inherits the mask. A shell starts
+    // background jobs with SIGINT ignored, and an ignored signal never reaches sigwait.
+    signal(SIGINT, SIG_DFL);
+    signal(SIGTERM, SIG_DFL);
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    signal(SIGPIPE, SIG_IGN);  // a client that hangs up must not end the server
+
+    vesk::emulator::Emulator emulator(options);
+    std::string error;
+    if (!emulator.Start(&error)) {
+        std::fprintf(stderr, "vesk-emulator: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("vesk-emulator listening on %s\n", emulator.BaseUrl().c_str());
+    std::fflush(stdout);
+
+    int received = 0;
+    sigwait(&stopSignals, &received);
+    emulator.Stop();
+    std::fprintf(stderr, "vesk-emulator: stopped (%s)\n", received == SIGINT ? "SIGINT" : "SIGTERM");
+    return 0;
+}

@@ -1,0 +1,19 @@
+#pragma once
+// Cutting one client connection off without an answer: how an outage looks on a server that must
+// keep answering its admin API on the same port. The server library hands its handlers no socket,
+// so the socket is found by its two endpoints among the process's descriptors.
+
+#include <string>
+
+namespace vesk::emulator {
+
+/// Resets the TCP connection between local port `localPort` and the client at
+/// `remoteAddr`:`remotePort`: the peer sees the connection die with no reply. The socket stays
+/// open for its owner, which then fails to write and closes it. False when no such socket exists.
+bool DropConnection(int localPort, const std::string& remoteAddr, int remotePort);
+
+/// Ends every accepted connection on `localPort` (a clean shutdown, not a reset), so that threads
+/// waiting on idle keep-alive connections return at once when the server stops.
+void CloseConnections(int localPort);
+
+}  // namespace vesk::emulator

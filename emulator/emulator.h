@@ -1,0 +1,95 @@
+#pragma once
+// vesk-emulator (vesk_emulator_lib): a local stand-in for the publisher's web services, so the SDK
+// runs and is tested for real with no internet. One HTTP server on 127.0.0.1 serves every service
+// under the path prefix of its base URL setting; requests are decrypted with the payload cipher and
+// answers encrypted with it; analytics events are kept in SQLite. Depends on the cipher and the
+// SDK's endpoint table only, never on the SDK or the game.
+//
+// Services, with the shipped settings' prefixes (each is the path of the service's URL setting):
+//   consent        POST /consent/c, /consent/s             GDPRGetConsent, GDPRSetConsent
+//   config         POST /config/v1, /config/s/v3           GetGameConfig, Stepback
+//   analytics      POST /analytics/v3                      Analytics (stored by "event_id")
+//   identity       GET|POST /identity                      IdentityGeoLocation
+//   crosspromo     GET|POST /crosspromo                    CrossPromo (list of games)
+//                  GET /crosspromo/videos/NAME             the videos the list names (plain bytes)
+//                  GET /crosspromo/track/...               tracking links (plain "tracked")
+//   prediction     POST /prediction/v1/p, /prediction/v1/d LtvRange, D0Range
+//   ga             POST /ga/v1                             Ga
+//   remote_config  GET|POST /remote-config/fetch           RemoteConfig: {"entries": {key: text}}
+//   tracker        not served yet. The gRPC tracker (setting TrackerAddress) will be a second server
+//                  of this class, beside the HTTP one (emulator/tracker_server.*), started and stopped
+//                  with it, sharing the event store, the request log and the faults (service
+//                  "tracker").
+//
+// A request body is the raw text (raw worker) or the multipart field "data" (form worker): a
+// Base64 payload, or plain JSON when the scenario accepts plain bodies. An empty body is a request
+// without a record (GET). The answer is the endpoint's record, encrypted, "text/plain", status 200.
+// The remote-config service answers in kind: plain JSON to a plain or empty request.
+// A body that does not decrypt, or whose text is not JSON, gets 400 and
+// {"status": "rejected", "reason": ...}, and is logged and kept as a rejected request.
+//
+// Admin API (plain JSON, under /_emulator/; never faulted):
+//   GET    status                         port, prefixes, counts
+//   GET    requests[?service=&endpoint=&outcome=&since=SEQ]   received requests, decrypted
+//   DELETE requests
+//   GET    events[?event_id=&event_type=]  stored analytics events with their delivery counts
+//   DELETE events
+//   GET    answers, answers/ENDPOINT; PUT answers/ENDPOINT (replace); PATCH answers/ENDPOINT (merge)
+//   GET    faults; PUT faults/SERVICE|all; DELETE faults/SERVICE|all; DELETE faults
+//   POST   scenario                       apply a scenario document (emulator/scenario.h)
+//   POST   reset                          back to the start: defaults plus --scenario, no requests,
+//                                         no events
+//
+// Thread-safety: every member is safe to call from any thread.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "emulator/emulator_settings.h"
+
+namespace vesk::emulator {
+
+struct EmulatorOptions {
+    /// The SDK settings file; empty: the shipped "VeskSettings". Ignored when `settings` is set.
+    std::string settingsFile;
+    std::optional<EmulatorSettings> settings;
+    /// 0 picks a free port; none: the port the settings' URLs name.
+    std::optional<int> port;
+    /// Folder of the event database; empty keeps events in memory.
+    std::string dataDir;
+    /// Applied over the built-in answers at start and at every reset.
+    std::string scenarioFile;
+    /// Seed of the error-rate rolls (repeatable runs); none: random.
+    std::optional<uint32_t> seed;
+};
+
+class Emulator {
+  public:
+    explicit Emulator(EmulatorOptions options);
+    ~Emulator();  ///< stops the server
+    Emulator(const Emulator&) = delete;
+    Emulator& operator=(const Emulator&) = delete;
+
+    /// Loads settings and scenario, opens the store, binds 127.0.0.1 and starts serving on its own
+    /// threads. False with the reason on any failure (nothing is left running). Once per object.
+    bool Start(std::string* error);
+    /// Stops serving and waits for the server's threads. Safe to call twice.
+    void Stop();
+
+    /// The bound port (after a successful Start).
+    int Port() const;
+    /// "http://127.0.0.1:PORT".
+    std::string BaseUrl() const;
+    /// Base URL of a service on this emulator ("http://127.0.0.1:PORT/analytics"); empty when the
+    /// settings do not serve it.
+    std::string ServiceUrl(ServiceId service) const;
+
+    struct State;
+
+  private:
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace vesk::emulator

@@ -1,0 +1,356 @@
+#include "emulator/scenario.h"
+
+#include <fstream>
+#include <sstream>
+#include <utility>
+
+#include "emulator/services.h"
+
+namespace vesk::emulator {
+
+// [SECTION] Built-in answers
+namespace {
+
+// Every configuration key the SDK reads, as strings. Departures from the SDK's own defaults are
+// chosen so a default run exercises each service: a stepback configuration id, lifetime-value
+// prediction, and cross-promotion.
+Json DefaultGameConfig() {
+    return Json{{"data",
+                 {
+                     {"first_interstitial_delay_seconds", "30"},
+                     {"interstitial_interval_seconds", "30"},
+                     {"rewarded_grace_seconds", "5"},
+                     {"stepback_config_id", "1"},
+                     {"force_log_level", "0"},
+                     {"log_level", "0"},
+                     {"use_cross_promotion", "1"},
+                     {"ltv_conversion_type", "1"},
+                     {"ltv_trigger", "0"},
+                     {"ltv_trigger_delay", "2"},
+                     {"ltv_prediction_first_n_seconds", "3600"},
+                     {"enable_ltv_prediction", "1"},
+                     {"line_item_sampling_percentage", "0"},
+                     {"stepback_sampling_percentage", "0"},
+                     {"stepback_sampling_config_id", "-1"},
+                     {"stepback_sampling_reset_in_sessions", "3"},
+                     {"ad_interval_config_id", "0"},
+                     {"ad_interval_days_config", "[30]"},
+                     {"ad_interval_sessions_config", "[30]"},
+                     {"ad_interval_ads_config", "[30]"},
+                     {"ad_interval_session_ads_config", "[30]"},
+                     {"ad_prevent_interstitial_on_lost_levels", "-1"},
+                     {"server_implementation_protocol", "0"},
+                     {"rate_us_title_text", "Like the game?"},
+                     {"rate_us_text", "Please rate us"},
+                     {"rate_us_type", "1"},
+                     {"rate_us_show_level", "-1"},
+                     {"rate_us_show_session", "-1"},
+                 }}};
+}
+
+Json DefaultStepbackConfig() {
+    const Json none = Json::array();
+    return Json{
+        {"error_code", 0},
+        {"banner_stepback", 1},
+        {"interstitial_stepback", 1},
+        {"rewarded_stepback", 1},
+        {"banner_stepback_after_scan", 2},
+        {"interstitial_stepback_after_scan", 2},
+        {"rewarded_stepback_after_scan", 2},
+        {"enable_stepback", true},
+        {"send_analytics_service_events", false},
+        {"reset_timer", 300},
+        {"banner_admob_stepdown", ""},
+        {"interstitial_admob_stepdown", ""},
+        {"rewarded_admob_stepdown", ""},
+        {"banner_admob_stepup", ""},
+        {"interstitial_admob_stepup", ""},
+        {"rewarded_admob_stepup", ""},
+        {"admob_max_placements_count", 3},
+        {"banner_first_skip", ""},
+        {"interstitial_first_skip", ""},
+        {"rewarded_first_skip", ""},
+        {"banner_first_skip_admob", ""},
+        {"interstitial_first_skip_admob", ""},
+        {"rewarded_first_skip_admob", ""},
+        {"banner_first_scan_general", ""},
+        {"interstitial_first_scan_general", ""},
+        {"rewarded_first_scan_general", ""},
+        {"banner_first_scan_network", ""},
+        {"interstitial_first_scan_network", ""},
+        {"rewarded_first_scan_network", ""},
+        {"is_user_lat", false},
+        {"banner_lat_restricted_networks", none},
+        {"interstitial_lat_restricted_networks", none},
+        {"rewarded_lat_restricted_networks", none},
+        {"exclude_networks", none},
+        {"ad_timeout", 30},
+        {"banner_average_cpm", 0.5},
+        {"interstitial_average_cpm", 4.0},
+        {"rewarded_average_cpm", 10.0},
+    };
+}
+
+// Consent-screen texts, one per field, in the record's order.
+Json DefaultConsentTexts() {
+    const std::pair<const char*, const char*> texts[] = {
+        {"lang", "en"},
+        {"initial_text_title", "Your data, your choice"},
+        {"initial_text_desc", "We and our partners use data to keep the game free and to improve it."},
+        {"initial_text_information", "You can change your choice at any time in the settings."},
+        {"initial_text_privacy_policy", "Privacy policy"},
+        {"initial_text_ads_consent", "Personalised ads"},
+        {"initial_text_analytics", "Analytics"},
+        {"initial_text_accept_button", "Accept"},
+        {"initial_text_tell_more", "Tell me more"},
+        {"learn_more_title", "How we use data"},
+        {"learn_more_desc", "Data helps us show ads that fit you and find problems in the game."},
+        {"learn_more_row_2", "Ads paid for by our partners keep the game free."},
+        {"learn_more_row_1", "We measure how levels are played to make them better."},
+        {"learn_more_row_3", "We never sell your personal data."},
+        {"learn_more_desc_2", "You decide what we may use."},
+        {"learn_more_accept_button", "Got it"},
+        {"learn_more_privacy_settings", "Privacy settings"},
+        {"partners_title", "Our partners"},
+        {"partners_desc", "These partners may process data for ads."},
+        {"warning_title", "Are you sure?"},
+        {"warning_desc", "Without personalised ads you will still see ads, but they may fit you less."},
+        {"warning_accept_button", "Allow personalised ads"},
+        {"warning_confirm", "Continue without"},
+        {"warning_result_title", "Choice saved"},
+        {"warning_result_desc", "You can change it at any time in the settings."},
+        {"warning_result_accept_button", "OK"},
+        {"warning_result_confirm", "Close"},
+        {"privacy_title", "Privacy settings"},
+        {"privacy_desc_off", "Personalised ads are off."},
+        {"privacy_desc", "Personalised ads are on."},
+        {"privacy_desc_2", "Read our privacy policy to learn more."},
+        {"privacy_desc_button", "Privacy policy"},
+        {"privacy_button_first_phase", "Turn off"},
+        {"privacy_button_second_phase", "Turn on"},
+        {"privacy_row_1", "Personalised ads"},
+        {"privacy_row_2", "Analytics"},
+        {"access_modify_data", "Access or change my data"},
+        {"delete_my_data", "Delete my data"},
+        {"am_idfa_label", "Advertising id"},
+        {"am_message_label", "Message"},
+        {"am_email_label", "E-mail"},
+        {"am_name_label", "Name"},
+        {"am_save_btn", "Send"},
+        {"am_back_btn", "Back"},
+        {"am_title", "Your data"},
+        {"am_desc", "Tell us what you would like to see or change."},
+        {"delete_title", "Delete my data"},
+        {"delete_desc", "We will delete the data we hold about this device."},
+        {"banner_desc", "Allow personalised ads to support the game."},
+    };
+    Json out = Json::object();
+    for (const auto& [key, text] : texts) out[key] = text;
+    return out;
+}
+
+// A prediction answer; empty timestamps and user id are filled in per request.
+Json DefaultPrediction(int conversionType, const char* model) {
+    return Json{
+        {"ltv_range", 3},
+        {"ltv_prediction", 0.42},
+        {"model", model},
+        {"model_version", "1"},
+        {"model_response_time", "12"},
+        {"prediction_timestamp", ""},
+        {"error_code", 0},
+        {"conversion_value", 3},
+        {"conversion_type", conversionType},
+        {"conversion_value_binary_format", "000011"},
+        {"range_format", "0.40-0.50"},
+        {"processed_timestamp", ""},
+        {"user_id", ""},
+    };
+}
+
+Json DefaultAnswers() {
+    Json answers = Json::object();
+    answers["GDPRGetConsent"] = Json{{"needs_consent", false},
+                                     {"has_consent", false},
+                                     {"ads_consent", true},
+                                     {"text", DefaultConsentTexts()}};
+    answers["GDPRSetConsent"] = Json{{"acknowledged", true}};
+    answers["GetGameConfig"] = DefaultGameConfig();
+    answers["Analytics"] = Json{{"ok", true}};
+    answers["IdentityGeoLocation"] =
+        Json{{"continent", "Europe"}, {"country", "DE"}, {"region", "Berlin"}, {"city", "Berlin"}};
+    answers["CrossPromo"] = Json::array({Json{
+        {"android_bundle_id", "com.pinwood.woodland"},
+        {"app_store_id", ""},
+        {"button_text", "Play now"},
+        {"format", 0},
+        {"text", "Try Woodland Blocks!"},
+        {"url", "{{crosspromo}}/videos/woodland.mp4"},
+        {"impression_url", "{{crosspromo}}/track/impression?game_id=woodland"},
+        {"click_url", "{{crosspromo}}/track/click?game_id=woodland"},
+        {"game_id", "woodland"},
+        {"game_name", "Woodland Blocks"},
+        {"creative", "woodland-15s"},
+    }});
+    answers["Stepback"] = DefaultStepbackConfig();
+    answers["LtvRange"] = DefaultPrediction(1, "ltv-emulator");
+    answers["D0Range"] = DefaultPrediction(4, "d0-emulator");
+    answers["Ga"] = Json{{"t", ""}};
+    // The game's loading scene registers no default for "stepback_config_id"; an absent value
+    // would send it down its corrupt-data path, so the service holds one.
+    answers[std::string(kRemoteConfigEndpoint)] = Json{{"entries", {{"stepback_config_id", "-1"}}}};
+    return answers;
+}
+
+// [SECTION] Faults
+bool Fail(std::string* error, std::string message) {
+    if (error) *error = std::move(message);
+    return false;
+}
+
+}  // namespace
+
+Json Fault::ToJson() const {
+    return Json{{"outage", outage}, {"latency_ms", latencyMs}, {"error_rate", errorRate}, {"status", status},
+                {"body", body},     {"headers", headers}};
+}
+
+std::optional<Fault> Fault::FromJson(const Json& json, std::string* error) {
+    if (!json.is_object()) {
+        Fail(error, "a fault is a JSON object");
+        return std::nullopt;
+    }
+    Fault fault;
+    for (const auto& [key, value] : json.items()) {
+        if (key == "outage" && value.is_boolean()) {
+            fault.outage = value.get<bool>();
+        } else if (key == "latency_ms" && value.is_number_integer() && value.get<int64_t>() >= 0 &&
+                   value.get<int64_t>() <= 60000) {
+            fault.latencyMs = value.get<int>();
+        } else if (key == "error_rate" && value.is_number() && value.get<double>() >= 0.0 &&
+                   value.get<double>() <= 1.0) {
+            fault.errorRate = value.get<double>();
+        } else if (key == "status" && value.is_number_integer() && value.get<int64_t>() >= 100 &&
+                   value.get<int64_t>() <= 599) {
+            fault.status = value.get<int>();
+        } else if (key == "body" && value.is_string()) {
+            fault.body = value.get<std::string>();
+        } else if (key == "headers" && value.is_object()) {
+            for (const auto& [name, text] : value.items()) {
+                if (!text.is_string() || name.empty() || name.find_first_of(":\r\n") != std::string::npos ||
+                    text.get<std::string>().find_first_of("\r\n") != std::string::npos) {
+                    Fail(error, "fault header \"" + name + "\" needs a plain name and a one-line text");
+                    return std::nullopt;
+                }
+                fault.headers[name] = text.get<std::string>();
+            }
+        } else {
+            Fail(error, "fault field \"" + key +
+                            "\" is unknown or out of range (outage: bool, latency_ms: 0..60000, "
+                            "error_rate: 0..1, status: 100..599, body: text, headers: object of texts)");
+            return std::nullopt;
+        }
+    }
+    if (!json.contains("error_rate")) fault.errorRate = json.contains("status") ? 1.0 : 0.0;
+    return fault;
+}
+
+// [SECTION] Scenario
+Scenario Scenario::Defaults(bool plainBodies) {
+    Scenario scenario;
+    scenario.answers = DefaultAnswers();
+    scenario.plainBodies = plainBodies;
+    // Not a playable video: enough for the SDK's download and cache steps. A scenario can serve a
+    // real file under the same name.
+    scenario.videos["woodland.mp4"] = "vesk-emulator placeholder video\n";
+    return scenario;
+}
+
+bool IsSafeFileName(const std::string& name) {
+    if (name.empty() || name.size() > 128 || name[0] == '.') return false;
+    for (const char c : name) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                        c == '.' || c == '-' || c == '_';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+bool Scenario::Apply(const Json& document, const std::filesystem::path& baseDir, std::string* error) {
+    if (!document.is_object()) return Fail(error, "a scenario is a JSON object");
+    Scenario next = *this;
+    for (const auto& [key, value] : document.items()) {
+        if (key == "answers") {
+            if (!value.is_object()) return Fail(error, "\"answers\" is an object of endpoint names");
+            for (const auto& [endpoint, patch] : value.items()) {
+                if (!EndpointService(endpoint)) return Fail(error, "no endpoint named \"" + endpoint + "\"");
+                Json& answer = next.answers[endpoint];
+                // A merge patch that is not an object replaces the answer (lists, texts).
+                if (patch.is_object() && answer.is_object()) {
+                    answer.merge_patch(patch);
+                } else {
+                    answer = patch;
+                }
+            }
+        } else if (key == "faults") {
+            if (!value.is_object()) return Fail(error, "\"faults\" is an object of service names");
+            for (const auto& [service, fault] : value.items()) {
+                if (service != kAllServices && !ServiceByName(service)) {
+                    return Fail(error, "no service named \"" + service + "\"");
+                }
+                if (fault.is_null()) {
+                    next.faults.erase(service);
+                    continue;
+                }
+                std::string why;
+                std::optional<Fault> parsed = Fault::FromJson(fault, &why);
+                if (!parsed) return Fail(error, service + ": " + why);
+                next.faults[service] = *parsed;
+            }
+        } else if (key == "plain_bodies") {
+            if (!value.is_boolean()) return Fail(error, "\"plain_bodies\" is true or false");
+            next.plainBodies = value.get<bool>();
+        } else if (key == "videos") {
+            if (!value.is_object()) return Fail(error, "\"videos\" is an object of file names to paths");
+            for (const auto& [name, path] : value.items()) {
+                if (!IsSafeFileName(name)) return Fail(error, "unsafe video name \"" + name + "\"");
+                if (!path.is_string()) return Fail(error, "the path of video " + name + " is not a text");
+                std::filesystem::path file = path.get<std::string>();
+                if (file.is_relative()) file = baseDir / file;
+                std::ifstream in(file, std::ios::binary);
+                if (!in) return Fail(error, "cannot read video " + file.string());
+                std::stringstream bytes;
+                bytes << in.rdbuf();
+                next.videos[name] = bytes.str();
+            }
+        } else {
+            return Fail(error,
+                        "unknown scenario member \"" + key + "\" (answers, faults, plain_bodies, videos)");
+        }
+    }
+    *this = std::move(next);
+    return true;
+}
+
+bool Scenario::ApplyFile(const std::string& file, std::string* error) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return Fail(error, "cannot read the scenario file " + file);
+    std::stringstream text;
+    text << in.rdbuf();
+    const Json document = Json::parse(text.str(), nullptr, false);
+    if (document.is_discarded()) return Fail(error, "the scenario file " + file + " is not valid JSON");
+    std::string why;
+    if (!Apply(document, std::filesystem::absolute(file).parent_path(), &why)) {
+        return Fail(error, file + ": " + why);
+    }
+    return true;
+}
+
+const Fault* Scenario::FaultFor(const std::string& service) const {
+    if (auto it = faults.find(service); it != faults.end()) return &it->second;
+    if (auto it = faults.find(std::string(kAllServices)); it != faults.end()) return &it->second;
+    return nullptr;
+}
+
+}  // namespace vesk::emulator

@@ -1,0 +1,79 @@
+#pragma once
+// What the services answer and how they misbehave. Built-in defaults carry the SDK through its
+// whole start-up chain; a scenario document changes them, from a file (--scenario) or through the
+// admin API (POST /_emulator/scenario). A document:
+//
+//   {
+//     "answers": {                       // per endpoint: a JSON merge patch onto the answer
+//       "GetGameConfig": {"data": {"stepback_config_id": "-1"}},
+//       "GDPRGetConsent": {"needs_consent": true},
+//       "RemoteConfig": {"entries": {"sb": "7"}}
+//     },
+//     "faults": {                        // per service or "all": replaces that fault; null clears it
+//       "analytics": {"status": 500, "error_rate": 0.5, "body": "busy"},
+//       "remote_config": {"status": 429, "headers": {"Retry-After": "1"}},
+//       "all": {"latency_ms": 20},
+//       "prediction": {"outage": true}
+//     },
+//     "plain_bodies": true,              // accept unencrypted JSON bodies (debug builds)
+//     "videos": {"woodland.mp4": "videos/woodland.mp4"}  // served files, paths relative to the document
+//   }
+//
+// Answer texts may name the emulator: "{{emulator}}" becomes http://127.0.0.1:PORT and
+// "{{crosspromo}}" (any service name) that service's base URL.
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace vesk::emulator {
+
+using Json = nlohmann::ordered_json;
+
+/// How one service (or every service) misbehaves. Checked in this order for each request:
+/// outage, then latency, then the error roll.
+struct Fault {
+    /// Requests are cut off without an answer: the connection is dropped, so a client sees a
+    /// transport failure with no status (libcurl: "Empty reply from server" or a reset).
+    bool outage = false;
+    /// Added before the request is answered (or fails), in milliseconds.
+    int latencyMs = 0;
+    /// Share of requests (0..1) answered with `status` and `body` instead of the service's answer.
+    /// Left out: 1 when a status is given, else 0.
+    double errorRate = 0;
+    int status = 500;
+    /// Sent as given (not encrypted); a status of 200 with a body that is not a payload makes the
+    /// client's decryption fail, an empty one its "no data" path.
+    std::string body;
+    /// Extra headers of the injected answer, e.g. {"Retry-After": "1"} with a 429.
+    std::map<std::string, std::string> headers;
+
+    Json ToJson() const;
+    static std::optional<Fault> FromJson(const Json& json, std::string* error);
+};
+
+struct Scenario {
+    Json answers = Json::object();        ///< endpoint name -> answer record
+    std::map<std::string, Fault> faults;  ///< service name or "all" -> fault
+    bool plainBodies = false;
+    std::map<std::string, std::string> videos;  ///< file name -> bytes
+
+    /// The built-in answers (see scenario.cpp) and no faults.
+    static Scenario Defaults(bool plainBodies);
+
+    /// Applies a document (format above). All or nothing: on an error nothing changes.
+    bool Apply(const Json& document, const std::filesystem::path& baseDir, std::string* error);
+    /// Applies the document in a file; paths in it are relative to the file's folder.
+    bool ApplyFile(const std::string& file, std::string* error);
+
+    /// The fault that applies to a service: its own, else the one for "all"; none without either.
+    const Fault* FaultFor(const std::string& service) const;
+};
+
+/// A video or other file name that is safe to serve: letters, digits, ".", "-", "_", no leading ".".
+bool IsSafeFileName(const std::string& name);
+
+}  // namespace vesk::emulator

@@ -1,0 +1,105 @@
+#pragma once
+// Test doubles of the platform services: plain state a test sets and reads, no threads, no
+// network. Install them with platform::Install*(std::make_unique<...>()).
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/background_requests.h"
+#include "platform/device_info.h"
+#include "platform/reachability.h"
+#include "platform/remote_config.h"
+
+namespace platform {
+
+struct FakeDeviceInfo final : DeviceInfo {
+    DeviceKind kind = DeviceKind::Android;
+    std::string bundleId = "com.pinwood.test", appVersion = "1.2.3", engineVersion = "0.1.0";
+    std::string operatingSystem = "Android OS 13 / API-33", model = "Test Phone";
+    std::string deviceId = "00000000-0000-4000-8000-000000000001";
+    std::string country = "US", carrier = "unknown";
+    ScreenInfo screen{1080, 2400, 420};
+    int64_t buildNumber = 42;
+
+    DeviceKind Kind() const override { return kind; }
+    std::string BundleId() const override { return bundleId; }
+    std::string AppVersion() const override { return appVersion; }
+    std::string EngineVersion() const override { return engineVersion; }
+    std::string OperatingSystem() const override { return operatingSystem; }
+    std::string Model() const override { return model; }
+    std::string DeviceId() override { return deviceId; }
+    std::string LocaleCountry() const override { return country; }
+    std::string Carrier() const override { return carrier; }
+    ScreenInfo Screen() const override { return screen; }
+    int64_t BuildNumber() const override { return buildNumber; }
+};
+
+struct FakeReachability final : Reachability {
+    std::atomic<bool> reachable{true};
+    std::atomic<bool> forcedOffline{false};
+    std::string target;
+    bool IsReachable() override { return reachable && !forcedOffline; }
+    bool ViaLocalNetwork() override { return IsReachable(); }
+    bool ViaCarrier() override { return false; }
+    void SetForcedOffline(bool offline) override { forcedOffline = offline; }
+    void SetProbeTarget(const std::string& url) override { target = url; }
+};
+
+/// Remote config whose fetches complete on the calling thread with the status a test chose.
+struct FakeRemoteConfig final : RemoteConfig {
+    mutable std::mutex mutex;
+    std::string url;
+    Values defaults, remote, active;
+    FetchStatus nextStatus = FetchStatus::Success;
+    FetchFailureReason nextReason = FetchFailureReason::None;
+    FetchStatus status = FetchStatus::NoFetchYet;
+    FetchFailureReason reason = FetchFailureReason::None;
+    bool fetched = false;
+    int fetchCount = 0;
+
+    void SetServiceUrl(const std::string& u) override { url = u; }
+    void SetDefaults(Values d) override {
+        std::lock_guard lock(mutex);
+        defaults = std::move(d);
+    }
+    void Fetch(double, FetchCompletion onComplete) override {
+        {
+            std::lock_guard lock(mutex);
+            ++fetchCount;
+            status = nextStatus;
+            reason = nextReason;
+            fetched = status == FetchStatus::Success;
+        }
+        if (onComplete) onComplete(status == FetchStatus::Success);
+    }
+    bool Activate() override {
+        std::lock_guard lock(mutex);
+        if (!fetched) return false;
+        active = remote;
+        fetched = false;
+        return true;
+    }
+    std::string GetValue(const std::string& key) const override {
+        std::lock_guard lock(mutex);
+        if (auto it = active.find(key); it != active.end()) return it->second;
+        if (auto it = defaults.find(key); it != defaults.end()) return it->second;
+        return {};
+    }
+    FetchStatus LastFetchStatus() const override { return status; }
+    FetchFailureReason LastFailureReason() const override { return reason; }
+};
+
+struct RecordingBackgroundRequests final : BackgroundRequests {
+    std::mutex mutex;
+    std::vector<std::pair<std::string, std::string>> started;
+    void Start(const std::string& url, const std::string& data) override {
+        std::lock_guard lock(mutex);
+        started.emplace_back(url, data);
+    }
+};
+
+}  // namespace platform

@@ -1,0 +1,78 @@
+#pragma once
+// The stepback request and the stepback configuration it answers with. The SDK core sends the
+// request (VeskGameConfig::GetStepbackConfig) and keeps the answer; the ads layer hands it to the
+// native stepback component, re-serialised with the same keys.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sdk/core/request_records.h"
+
+namespace vesk {
+
+struct GetStepbackRequest {
+    OptString UserAdvertisingId;  ///< "idfa"
+    OptString BundleId;           ///< "bundle_id"
+    OptString OperatingSystem;    ///< "os"
+    OptString AppVersion;         ///< "app_version"
+    OptString SdkVersion;         ///< "sdk_version"
+    OptString DeviceId;           ///< "device_id"
+    OptString Version;            ///< "version"
+    int32_t ConfigId = 0;         ///< "config_id"
+};
+
+// key, field, type: the answer's members in their order.
+#define VESK_STEPBACK_FIELDS(X)                                                                            \
+    X("error_code", ErrorCode, int32_t)                                                                    \
+    X("banner_stepback", BannerStepback, int32_t)                                                          \
+    X("interstitial_stepback", InterstitialStepback, int32_t)                                              \
+    X("rewarded_stepback", RewardedStepback, int32_t)                                                      \
+    X("banner_stepback_after_scan", BannerStepbackAfterScan, int32_t)                                      \
+    X("interstitial_stepback_after_scan", InterstitialStepbackAfterScan, int32_t)                          \
+    X("rewarded_stepback_after_scan", RewardedStepbackAfterScan, int32_t)                                  \
+    X("enable_stepback", EnableStepback, bool)                                                             \
+    X("send_analytics_service_events", SendAnalyticsServiceEvents, bool)                                   \
+    X("reset_timer", ResetTimer, int32_t)                                                                  \
+    X("banner_admob_stepdown", BannerAdmobStepdown, std::string)                                           \
+    X("interstitial_admob_stepdown", InterstitialAdmobStepdown, std::string)                               \
+    X("rewarded_admob_stepdown", RewardedAdmobStepdown, std::string)                                       \
+    X("banner_admob_stepup", BannerAdmobStepup, std::string)                                               \
+    X("interstitial_admob_stepup", InterstitialAdmobStepup, std::string)                                   \
+    X("rewarded_admob_stepup", RewardedAdmobStepup, std::string)                                           \
+    X("admob_max_placements_count", AdmobMaxPlacementsCount, int32_t)                                      \
+    X("banner_first_skip", BannerFirstSkip, std::string)                                                   \
+    X("interstitial_first_skip", InterstitialFirstSkip, std::string)                                       \
+    X("rewarded_first_skip", RewardedFirstSkip, std::string)                                               \
+    X("banner_first_skip_admob", BannerFirstSkipAdMob, std::string)                                        \
+    X("interstitial_first_skip_admob", InterstitialFirstSkipAdMob, std::string)                            \
+    X("rewarded_first_skip_admob", RewardedFirstSkipAdMob, std::string)                                    \
+    X("banner_first_scan_general", BannerFirstScanGeneral, std::string)                                    \
+    X("interstitial_first_scan_general", InterstitialFirstScanGeneral, std::string)                        \
+    X("rewarded_first_scan_general", RewardedFirstScanGeneral, std::string)                                \
+    X("banner_first_scan_network", BannerFirstScanNetwork, std::string)                                    \
+    X("interstitial_first_scan_network", InterstitialFirstScanNetwork, std::string)                        \
+    X("rewarded_first_scan_network", RewardedFirstScanNetwork, std::string)                                \
+    X("is_user_lat", IsUserLat, bool)                                                                      \
+    X("banner_lat_restricted_networks", BannerLatRestrictedNetworks, std::vector<std::string>)             \
+    X("interstitial_lat_restricted_networks", InterstitialLatRestrictedNetworks, std::vector<std::string>) \
+    X("rewarded_lat_restricted_networks", RewardedLatRestrictedNetworks, std::vector<std::string>)         \
+    X("exclude_networks", ExcludeNetworks, std::vector<std::string>)                                       \
+    X("ad_timeout", AdTimeout, int32_t)                                                                    \
+    X("banner_average_cpm", BannerAverageCpm, float)                                                       \
+    X("interstitial_average_cpm", InterstitialAverageCpm, float)                                           \
+    X("rewarded_average_cpm", RewardedAverageCpm, float)
+
+struct StepbackConfig {
+#define VESK_STEPBACK_MEMBER(key, field, type) type field{};
+    VESK_STEPBACK_FIELDS(VESK_STEPBACK_MEMBER)
+#undef VESK_STEPBACK_MEMBER
+};
+
+void to_json(Json& j, const GetStepbackRequest& r);
+void from_json(const Json& j, GetStepbackRequest& r);
+/// Members absent or null keep their defaults; a member of the wrong kind throws.
+void to_json(Json& j, const StepbackConfig& c);
+void from_json(const Json& j, StepbackConfig& c);
+
+}  // namespace vesk

@@ -7,6 +7,9 @@
 #include "engine/log.h"
 #include "engine/player_prefs.h"
 #include "engine/runtime.h"
+#include "platform/reachability.h"
+#include "sdk/core/device_utils.h"
+#include "sdk/core/settings.h"
 
 using namespace engine;
 
@@ -21,6 +24,8 @@ int main(int argc, char** argv) {
     cli.add_option("--data-dir", dataDir,
                    "Where the player's data is kept (default: the XDG data directory)");
     cli.add_option("--log-file", logFile, "Also write the log to this file");
+    bool offline = false;
+    cli.add_flag("--offline", offline, "Treat the internet as unreachable (the SDK's services are not contacted)");
     CLI11_PARSE(cli, argc, argv);
 
     if (!logFile.empty() && !Debug::SetLogFile(logFile)) {
@@ -41,6 +46,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pinwood: can't use the player's data: %s\n", error.c_str());
         return 1;
     }
+
+    // The SDK's build-time settings are read now, so a broken settings file stops the start.
+    if (!vesk::Settings::NullableInstance()) {
+        std::fprintf(stderr, "pinwood: the SDK settings (resource VeskSettings) can't be read; see the log above\n");
+        return 1;
+    }
+    vesk::ConnectPlatformServices();
+    platform::Network().SetForcedOffline(offline);
 
     // Scripted touches: five long presses, one per second.
     ScriptedInput script;

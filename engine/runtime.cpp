@@ -124,7 +124,8 @@ void Runtime::Step() {
     const double fixed = time_.fixedDeltaTime;
     int steps = 0;
     const int maxSteps = std::max(1, static_cast<int>(time_.maximumDeltaTime / time_.fixedDeltaTime) + 1);
-    while (time_.fixedAccumulator + 1e-9 >= fixed && steps < maxSteps) {
+    // The slack absorbs float rounding: 1/60 s frames with a 1/60 s (float) step take one step each.
+    while (time_.fixedAccumulator + 1e-6 >= fixed && steps < maxSteps) {
         updateSnapshot_.clear();
         for (Behaviour* b : behaviours_)
             if (b) updateSnapshot_.emplace_back(b);

@@ -81,3 +81,24 @@ TEST(TimeTest, ScaledAndRealTimeAndFrames) {
 }
 
 }  // namespace
+
+namespace {
+
+struct FixedCounter : engine::Behaviour {
+    int steps = 0;
+    void FixedUpdate() override { ++steps; }
+};
+
+TEST(TimeTest, FixedStepsMatchFramesAtTheSameRate) {
+    Runtime rt(std::make_unique<ManualClock>());
+    Time::SetFixedDeltaTime(1.0f / 60.0f);
+    auto* counter = GameObject::Create("Fixed")->AddComponent<FixedCounter>();
+    rt.StepFrames(120);
+    EXPECT_EQ(counter->steps, 120) << "one fixed step per 1/60 s frame, none skipped by rounding";
+    Time::SetFixedDeltaTime(0.02f);
+    counter->steps = 0;
+    rt.StepFrames(60);  // one second
+    EXPECT_NEAR(counter->steps, 50, 1);
+}
+
+}  // namespace

@@ -102,7 +102,7 @@ Json Mover() {
                                     {"useGravity", false},
                                     {"drag", 12.0},
                                     {"angularDrag", 10.0},
-                                    {"constraints", 4 | 16 | 32 | 64}}),
+                                    {"constraints", 8 | 16 | 32 | 64}}),  // moves in the board plane only
         Component("HingeJoint", Json{{"axis", Vec(0, 0, 1)},
                                      {"anchor", Vec(0, 0, 0)},
                                      {"connectedBody", nullptr},

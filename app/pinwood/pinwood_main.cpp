@@ -1,11 +1,15 @@
-// pinwood: the game's executable. Until the game scenes land it runs the engine demo.
+// pinwood: the game's executable. Until the game scenes land it runs the demos: the board (pieces
+// on pins under physics, in a window or headless with a screenshot) and the engine scene (objects,
+// routines, tweens and the preference store, headless).
 #include <CLI/CLI.hpp>
 #include <cstdio>
 
+#include "board_scene.h"
 #include "demo_scene.h"
 #include "engine/application.h"
 #include "engine/log.h"
 #include "engine/player_prefs.h"
+#include "engine/render/render.h"
 #include "engine/runtime.h"
 #include "platform/reachability.h"
 #include "sdk/core/device_utils.h"
@@ -13,18 +17,104 @@
 
 using namespace engine;
 
+namespace {
+
+// The board demo: in a window until it is closed, or headless for `frames` frames with a script
+// that drags the star and a screenshot taken mid-drag.
+int RunBoard(Runtime& rt, bool headless, int frames, const std::string& screenshot) {
+    GraphicsOptions o = GraphicsOptions::FromEnvironment();
+    o.headless = headless || o.headless;
+    o.title = "Pinwood";
+    std::string error;
+    if (!Graphics::Get().Init(o, &error)) {
+        std::fprintf(stderr, "pinwood: can't start the renderer: %s\n", error.c_str());
+        return 1;
+    }
+    demo::RegisterBoardScene(1);
+    rt.LoadScene(1);
+    if (!o.headless) {
+        std::printf("pinwood: window on %s; drag a piece, Space for confetti, Esc to quit\n",
+                    Graphics::Get().RendererName().c_str());
+        Time::SetTargetFrameRate(60);
+        if (frames <= 0 && screenshot.empty()) {
+            rt.Run();
+            return 0;
+        }
+        // A bounded window run (checks under a virtual display): the given frames, one screenshot.
+        for (int f = 0; rt.IsPlaying() && (frames <= 0 || f < frames); ++f) {
+            if (f == 30 && !screenshot.empty()) Graphics::Get().CaptureScreenshot(screenshot);
+            rt.Step();
+        }
+        return 0;
+    }
+
+    rt.StepFrame();  // builds the scene
+    // Grab the star between its pin and its foot and pull it to the right, then let go.
+    Camera* cam = Camera::Main();
+    const Vec3 grab = cam->WorldToScreenPoint({1.7f, 1.4f, 0});
+    const Vec3 pull = cam->WorldToScreenPoint({3.6f, 2.0f, 0});
+    ScriptedInput script;
+    script.Drag(0, grab.xy(), pull.xy(), 20, 90);
+    rt.AddInputSource(&script);
+    ParticleSystem* confetti = rt.FindObjectOfType<ParticleSystem>();
+    for (int f = 1; f < frames && rt.IsPlaying(); ++f) {
+        if (f == 60 && confetti) confetti->Play();
+        if (f == 100 && !screenshot.empty()) Graphics::Get().CaptureScreenshot(screenshot);
+        rt.StepFrame();
+    }
+    rt.RemoveInputSource(&script);
+    const demo::BoardReport& b = demo::Board();
+    std::printf("pinwood board (headless, %s): %d frames\n", Graphics::Get().RendererName().c_str(), frames);
+    std::printf("  grabs that hit a piece: %d; the star swung up to %.1f deg about its pin\n", b.grabs, b.starTurn);
+    std::printf("  the tag on its hinge turned up to %.1f deg; pieces stayed within %.4f of their pins\n", b.tagTurn,
+                b.pinDrift);
+    if (!screenshot.empty()) std::printf("  screenshot: %s\n", screenshot.c_str());
+    return b.grabs > 0 && b.starTurn > 20.0f && b.pinDrift < 0.05f ? 0 : 1;
+}
+
+int RunEngineScene(Runtime& rt, int frames) {
+    // Scripted touches: five long presses, one per second.
+    ScriptedInput script;
+    for (int i = 0; i < 5; ++i) script.Drag(0, {270, 480}, {300, 500}, 30 + i * 60, 40);
+    rt.AddInputSource(&script);
+
+    demo::RegisterDemoScene();
+    rt.LoadScene(0);
+    rt.StepFrames(frames);
+    const demo::DemoReport& r = demo::Report();
+    rt.RemoveInputSource(&script);
+
+    std::printf("pinwood engine scene (headless): %lld frames, %.2f s scaled, %.2f s real\n", r.frames,
+                r.scaledSeconds, r.realSeconds);
+    std::printf("  %d of %d pieces turned into place under %d scripted touches\n", r.settled, r.pieces,
+                r.touches);
+    std::printf("  routine steps: %d of 3 (scaled wait, real wait at time scale 0, wait-until)\n",
+                r.routineSteps);
+    std::printf("  pulse button scale now %.3f\n", r.pulseScale);
+    std::printf("  launches recorded in %s/prefs.sqlite: %d\n", Application::PersistentDataPath().c_str(),
+                r.launches);
+    return r.settled == r.pieces && r.routineSteps == 3 ? 0 : 1;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     CLI::App cli{"Pinwood: turn the wooden pieces about their pins until the picture is whole."};
     bool headless = false;
-    int frames = 600;
+    int frames = 0;
+    std::string scene = "board";
+    std::string screenshot;
     std::string dataDir;
     std::string logFile;
-    cli.add_flag("--headless", headless, "Run without a window: scripted input, exact 1/60 s frames");
-    cli.add_option("--frames", frames, "Frames to run headless before quitting")->check(CLI::PositiveNumber);
-    cli.add_option("--data-dir", dataDir,
-                   "Where the player's data is kept (default: the XDG data directory)");
-    cli.add_option("--log-file", logFile, "Also write the log to this file");
     bool offline = false;
+    cli.add_flag("--headless", headless, "Run without a window: scripted input, exact 1/60 s frames");
+    cli.add_option("--frames", frames, "Frames to run headless before quitting (default: 240 board, 600 engine)")
+        ->check(CLI::PositiveNumber);
+    cli.add_option("--scene", scene, "Which demo: board (pieces on pins, physics) or engine (headless only)")
+        ->check(CLI::IsMember({"board", "engine"}));
+    cli.add_option("--screenshot", screenshot, "Board: write a PNG (headless: the frame mid-drag)");
+    cli.add_option("--data-dir", dataDir, "Where the player's data is kept (default: the XDG data directory)");
+    cli.add_option("--log-file", logFile, "Also write the log to this file");
     cli.add_flag("--offline", offline, "Treat the internet as unreachable (the SDK's services are not contacted)");
     CLI11_PARSE(cli, argc, argv);
 
@@ -32,14 +122,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pinwood: can't open the log file %s\n", logFile.c_str());
         return 2;
     }
-    if (!headless) {
-        std::printf("pinwood: the window arrives with the renderer; running the demo headless.\n");
-        headless = true;
-    }
 
     ApplicationInfo app;
     app.dataDirectory = dataDir;
-    Runtime rt(std::make_unique<ManualClock>(), app);
+    const bool manualClock = headless || scene == "engine";
+    Runtime rt(manualClock ? std::make_unique<ManualClock>() : nullptr, app);
 
     std::string error;
     if (!PlayerPrefs::Open(&error)) {
@@ -55,25 +142,8 @@ int main(int argc, char** argv) {
     vesk::ConnectPlatformServices();
     platform::Network().SetForcedOffline(offline);
 
-    // Scripted touches: five long presses, one per second.
-    ScriptedInput script;
-    for (int i = 0; i < 5; ++i) script.Drag(0, {270, 480}, {300, 500}, 30 + i * 60, 40);
-    rt.AddInputSource(&script);
-
-    demo::RegisterDemoScene();
-    rt.LoadScene(0);
-    rt.StepFrames(frames);
-    const demo::DemoReport& r = demo::Report();
+    const int status = scene == "engine" ? RunEngineScene(rt, frames > 0 ? frames : 600)
+                                         : RunBoard(rt, headless, frames > 0 ? frames : (headless ? 240 : 0), screenshot);
     rt.Quit();
-
-    std::printf("pinwood demo (headless): %lld frames, %.2f s scaled, %.2f s real\n", r.frames,
-                r.scaledSeconds, r.realSeconds);
-    std::printf("  %d of %d pieces turned into place under %d scripted touches\n", r.settled, r.pieces,
-                r.touches);
-    std::printf("  routine steps: %d of 3 (scaled wait, real wait at time scale 0, wait-until)\n",
-                r.routineSteps);
-    std::printf("  pulse button scale now %.3f\n", r.pulseScale);
-    std::printf("  launches recorded in %s/prefs.sqlite: %d\n", Application::PersistentDataPath().c_str(),
-                r.launches);
-    return r.settled == r.pieces && r.routineSteps == 3 ? 0 : 1;
+    return status;
 }

@@ -79,7 +79,8 @@ class GalleryDirector : public Behaviour {
         if (!scripted_) return;
         const int64_t f = Time::FrameCount() - startFrame_;
         if (shiny_ && shiny_->IsAnimating()) gReport.shinyPulsing = true;
-        if (f == kSwipe1 + 70 || f == kSwipe2 + 70) gReport.pagesSeen.push_back(pager_ ? pager_->CurrentIndex() : -1);
+        if (f == kSwipe1 + 70 || f == kSwipe2 + 70)
+            gReport.pagesSeen.push_back(pager_ ? pager_->CurrentIndex() : -1);
         if (f == kOpen + 40 && popup_) gReport.secondScreenOpened = popup_->IsCanvasActive();
         if (f == kClose + 30 && popup_) gReport.secondScreenClosed = !popup_->IsCanvasActive();
         for (const auto& [frame, name] : kShots)
@@ -93,9 +94,11 @@ class GalleryDirector : public Behaviour {
 
   private:
     static constexpr int64_t kSwipe1 = 40, kSwipe2 = 130, kOpen = 220, kClose = 300;
-    static constexpr std::pair<int64_t, const char*> kShots[] = {
-        {30, "gallery_1_first_page"},  {kSwipe1 + 75, "gallery_2_second_page"}, {kSwipe2 + 75, "gallery_3_third_page"},
-        {kOpen + 45, "gallery_4_settings"}, {kClose + 35, "gallery_5_closed"}};
+    static constexpr std::pair<int64_t, const char*> kShots[] = {{8, "gallery_1_first_page"},
+                                                                 {kSwipe1 + 75, "gallery_2_second_page"},
+                                                                 {kSwipe2 + 75, "gallery_3_third_page"},
+                                                                 {kOpen + 45, "gallery_4_settings"},
+                                                                 {kClose + 35, "gallery_5_closed"}};
 
     template <class T>
     static T* Find(GameObject* root, const char* path) {
@@ -114,11 +117,17 @@ class GalleryDirector : public Behaviour {
         GameObject* root = gameObject();
         startFrame_ = Time::FrameCount();
         // Script frames count from the first frame the script is pumped in: the next one.
-        const Rect pager = root->transform()->Find("Main/Board/Pager")->gameObject()->GetComponent<RectTransform>()->ScreenRect();
-        const Vec2 right{pager.x + pager.width * 0.8f, pager.Center().y}, left{pager.x + pager.width * 0.2f, pager.Center().y};
+        const Rect pager = root->transform()
+                               ->Find("Main/Board/Pager")
+                               ->gameObject()
+                               ->GetComponent<RectTransform>()
+                               ->ScreenRect();
+        const Vec2 right{pager.x + pager.width * 0.8f, pager.Center().y},
+            left{pager.x + pager.width * 0.2f, pager.Center().y};
         for (int64_t start : {kSwipe1, kSwipe2}) {
             script_.At(start - 1).Down(0, right);
-            for (int i = 1; i <= 12; ++i) script_.At(start - 1 + i).Move(0, Vec2::Lerp(right, left, float(i) / 12));
+            for (int i = 1; i <= 12; ++i)
+                script_.At(start - 1 + i).Move(0, Vec2::Lerp(right, left, float(i) / 12));
             script_.At(start + 12).Up(0, left);
         }
         const Vec2 settings = Centre(root, "Main/Settings");
@@ -131,7 +140,8 @@ class GalleryDirector : public Behaviour {
     }
 
     void Shot(const char* name) {
-        const std::string file = (std::filesystem::path(options.screenshotDir) / (std::string(name) + ".png")).string();
+        const std::string file =
+            (std::filesystem::path(options.screenshotDir) / (std::string(name) + ".png")).string();
         Graphics::Get().CaptureScreenshot(file);
         gReport.screenshots.push_back(file);
         Debug::Log("Gallery: screenshot " + file);

@@ -21,11 +21,11 @@ struct GalleryOptions {
 };
 
 struct GalleryReport {
-    std::vector<int> pagesSeen;              ///< the pager's page after each scripted swipe
-    bool secondScreenOpened = false;         ///< it was shown after the settings tap
-    bool secondScreenClosed = false;         ///< and hidden after the close tap
-    bool shinyPulsing = false;               ///< the offer button was animating
-    std::vector<std::string> screenshots;    ///< files asked for, in order
+    std::vector<int> pagesSeen;            ///< the pager's page after each scripted swipe
+    bool secondScreenOpened = false;       ///< it was shown after the settings tap
+    bool secondScreenClosed = false;       ///< and hidden after the close tap
+    bool shinyPulsing = false;             ///< the offer button was animating
+    std::vector<std::string> screenshots;  ///< files asked for, in order
     bool scriptDone = false;
 };
 

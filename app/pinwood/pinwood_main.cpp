@@ -6,6 +6,8 @@
 
 #include "board_scene.h"
 #include "demo_scene.h"
+#include "engine/debug/debug_panel.h"
+#include "gallery_scene.h"
 #include "engine/application.h"
 #include "engine/log.h"
 #include "engine/player_prefs.h"
@@ -72,6 +74,36 @@ int RunBoard(Runtime& rt, bool headless, int frames, const std::string& screensh
     return b.grabs > 0 && b.starTurn > 20.0f && b.pinDrift < 0.05f ? 0 : 1;
 }
 
+// The UI gallery: in a window until closed; headless it plays its script and writes screenshots.
+int RunGallery(Runtime& rt, bool headless, int frames, const std::string& screenshotDir) {
+    GraphicsOptions o = GraphicsOptions::FromEnvironment();
+    o.headless = headless || o.headless;
+    o.title = "Pinwood · UI gallery";
+    std::string error;
+    if (!Graphics::Get().Init(o, &error)) {
+        std::fprintf(stderr, "pinwood: can't start the renderer: %s\n", error.c_str());
+        return 1;
+    }
+    gallery::GalleryOptions go;
+    go.screenshotDir = screenshotDir.empty() ? "screenshots" : screenshotDir;
+    gallery::RegisterGalleryScene(2, go);
+    rt.LoadScene(2);
+    if (!o.headless) {
+        Time::SetTargetFrameRate(60);
+        rt.Run();
+        return 0;
+    }
+    const gallery::GalleryReport& g = gallery::GalleryResult();
+    for (int f = 0; f < frames && rt.IsPlaying() && !g.scriptDone; ++f) rt.StepFrame();
+    rt.StepFrames(2);  // let the last screenshot be written
+    std::printf("pinwood gallery (headless): pages after the swipes:");
+    for (int p : g.pagesSeen) std::printf(" %d", p + 1);
+    std::printf("; second screen %s and %s; shiny button %s\n", g.secondScreenOpened ? "opened" : "NOT opened",
+                g.secondScreenClosed ? "closed" : "NOT closed", g.shinyPulsing ? "pulsing" : "still");
+    for (const std::string& shot : g.screenshots) std::printf("  screenshot: %s\n", shot.c_str());
+    return g.scriptDone && g.secondScreenOpened && g.secondScreenClosed ? 0 : 1;
+}
+
 int RunEngineScene(Runtime& rt, int frames) {
     // Scripted touches: five long presses, one per second.
     ScriptedInput script;
@@ -110,8 +142,13 @@ int main(int argc, char** argv) {
     cli.add_flag("--headless", headless, "Run without a window: scripted input, exact 1/60 s frames");
     cli.add_option("--frames", frames, "Frames to run headless before quitting (default: 240 board, 600 engine)")
         ->check(CLI::PositiveNumber);
-    cli.add_option("--scene", scene, "Which demo: board (pieces on pins, physics) or engine (headless only)")
-        ->check(CLI::IsMember({"board", "engine"}));
+    cli.add_option("--scene", scene,
+                   "Which demo: board (pieces on pins, physics), gallery (the UI toolkit) or engine (headless only)")
+        ->check(CLI::IsMember({"board", "gallery", "engine"}));
+    bool debugPanel = false;
+    cli.add_flag("--debug-panel", debugPanel, "Open the debug options panel at start (F1 toggles it)");
+    std::string shotDir;
+    cli.add_option("--screenshot-dir", shotDir, "Gallery: where the headless run writes its screenshots");
     cli.add_option("--screenshot", screenshot, "Board: write a PNG (headless: the frame mid-drag)");
     cli.add_option("--data-dir", dataDir, "Where the player's data is kept (default: the XDG data directory)");
     cli.add_option("--log-file", logFile, "Also write the log to this file");
@@ -142,8 +179,11 @@ int main(int argc, char** argv) {
     vesk::ConnectPlatformServices();
     platform::Network().SetForcedOffline(offline);
 
-    const int status = scene == "engine" ? RunEngineScene(rt, frames > 0 ? frames : 600)
-                                         : RunBoard(rt, headless, frames > 0 ? frames : (headless ? 240 : 0), screenshot);
+    if (scene != "engine") InstallDebugPanel(debugPanel);
+    int status = 0;
+    if (scene == "engine") status = RunEngineScene(rt, frames > 0 ? frames : 600);
+    else if (scene == "gallery") status = RunGallery(rt, headless, frames > 0 ? frames : 1200, shotDir);
+    else status = RunBoard(rt, headless, frames > 0 ? frames : (headless ? 240 : 0), screenshot);
     rt.Quit();
     return status;
 }

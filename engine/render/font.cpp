@@ -183,6 +183,7 @@ void Font::Layout(std::string_view text, const TextStyle& style, Rect box, TextL
         const Glyph* g;
         float x;
         int line;
+        uint32_t source;
     };
     thread_local std::vector<Placed> placed;
     thread_local std::vector<float> lineWidths;
@@ -195,6 +196,7 @@ void Font::Layout(std::string_view text, const TextStyle& style, Rect box, TextL
     float breakPen = 0;
     uint32_t prev = 0;
     for (size_t i = 0; i < text.size();) {
+        const auto source = static_cast<uint32_t>(i);
         const char32_t cp = DecodeUtf8(text, i);
         if (cp == '\n') {
             lineWidths[static_cast<size_t>(line)] = pen;
@@ -235,7 +237,7 @@ void Font::Layout(std::string_view text, const TextStyle& style, Rect box, TextL
             breakPen = pen;
             breakAt = placed.size();
         }
-        placed.push_back({&g, pen, line});
+        placed.push_back({&g, pen, line, source});
         pen += adv;
         prev = g.glyphIndex;
     }
@@ -270,6 +272,7 @@ void Font::Layout(std::string_view text, const TextStyle& style, Rect box, TextL
         q.rect = {gx, gy - float(g.h) * scale, float(g.w) * scale, float(g.h) * scale};
         q.uv = {float(g.x) * inv, float(g.y) * inv, float(g.w) * inv, float(g.h) * inv};
         q.page = g.page;
+        q.source = p.source;
         out.glyphs.push_back(q);
     }
 }

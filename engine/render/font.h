@@ -39,6 +39,7 @@ struct GlyphQuad {
     Rect rect;
     Rect uv;  ///< in 0..1 of the page, v = 0 at the page's top row
     int page = 0;
+    uint32_t source = 0;  ///< byte offset in the laid-out text of the code point drawn (rich-text links)
 };
 
 struct TextLayout {

@@ -1,0 +1,19 @@
+#include "game/ui/game_ui.h"
+
+#include "engine/resources.h"
+#include "engine/ui/ui.h"
+
+namespace pinwood {
+
+void RegisterUIComponents() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    engine::UI::RegisterComponents();
+    engine::ComponentRegistry::Register<UIElement>("UIElement");
+    engine::ComponentRegistry::Register<UIPagedScroll>("UIPagedScroll");
+    engine::ComponentRegistry::Register<UIShinyButton>("UIShinyButton");
+    engine::ComponentRegistry::Register<LogoAnim>("LogoAnim");
+}
+
+}  // namespace pinwood

@@ -179,7 +179,16 @@ int main(int argc, char** argv) {
     vesk::ConnectPlatformServices();
     platform::Network().SetForcedOffline(offline);
 
-    if (scene != "engine") InstallDebugPanel(debugPanel);
+    if (scene != "engine") {
+        InstallDebugPanel(debugPanel);
+        // Engine-level options until the game brings its own.
+        auto options = std::make_shared<OptionsContainer>("Engine");
+        options->AddFloat("Time", "TimeScale", [] { return Time::TimeScale(); }, [](float v) { Time::SetTimeScale(v); });
+        options->AddInt("Time", "TargetFrameRate", [] { return Time::TargetFrameRate(); },
+                        [](int v) { Time::SetTargetFrameRate(v); });
+        options->AddAction("Application", "Quit", [] { Application::Quit(); });
+        DebugPanel::Get().AddOptions(options);
+    }
     int status = 0;
     if (scene == "engine") status = RunEngineScene(rt, frames > 0 ? frames : 600);
     else if (scene == "gallery") status = RunGallery(rt, headless, frames > 0 ? frames : 1200, shotDir);

@@ -10,6 +10,10 @@
 
 #include "engine/object.h"
 
+namespace engine {
+class Material;
+}
+
 namespace pinwood {
 
 class PlayerData;
@@ -83,6 +87,19 @@ class GameConfig {
     int GetProgressMod(int offset) const;
     int GetProgressOrder(int offset) const;
     int GetContentUnlockLevel(int indexOf) const;
+
+    // ---- authored half ("Config/GameConfig": shared materials, skin ids, hand template) ----
+    std::shared_ptr<engine::Material> WoodMaterial;
+    std::shared_ptr<engine::Material> WoodSelectedMaterial;
+    std::shared_ptr<engine::Material> WoodSnappedMaterial;
+    std::shared_ptr<engine::Material> FinalMeshMaterial;
+    std::shared_ptr<engine::Material> BackgroundWoodMaterial;
+    std::string HandActor;
+    /// Read the authored half; entries that are missing stay none (and are logged).
+    void LoadAuthored(const std::string& path = "Config/GameConfig");
+    /// Pick and apply the colour theme for the coming level. The themes come with the shop;
+    /// until then the authored colours stay.
+    void ChangeColor(bool pickNew, int themeIndex);
 
   private:
     int LevelsPassed() const;

@@ -1,0 +1,12 @@
+#include "game_scene.h"
+
+#include "engine/runtime.h"
+#include "game/game_scene.h"
+
+namespace pinwood {
+
+void RegisterGameScene(int index) {
+    engine::Runtime::Get().RegisterScene(index, {"Game", BuildGameScene});
+}
+
+}  // namespace pinwood

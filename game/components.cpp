@@ -1,0 +1,28 @@
+#include "engine/physics/physics.h"
+#include "engine/resources.h"
+#include "game/assets.h"
+#include "game/camera_controller.h"
+#include "game/level_data.h"
+#include "game/piece_actor.h"
+#include "game/visuals.h"
+
+namespace pinwood {
+
+void RegisterGameComponents() {
+    using engine::ComponentRegistry;
+    engine::Physics::RegisterComponents();
+    ComponentRegistry::Register<TemplateMeshRenderer>("MeshRenderer");
+    ComponentRegistry::Register<TemplateParticleSystem>("ParticleSystem");
+    ComponentRegistry::Register<LevelData>("LevelData");
+    ComponentRegistry::Register<BoardActor>("BoardActor");
+    ComponentRegistry::Register<PieceActor>("PieceActor");
+    ComponentRegistry::Register<PinActor>("PinActor");
+    ComponentRegistry::Register<MoverActor>("MoverActor");
+    ComponentRegistry::Register<StaticActor>("StaticActor");
+    ComponentRegistry::Register<OutlineActor>("OutlineActor");
+    ComponentRegistry::Register<ColliderCreator>("ColliderCreator");
+    ComponentRegistry::Register<BackgroundActor>("BackgroundActor");
+    ComponentRegistry::Register<CameraController>("CameraController");
+}
+
+}  // namespace pinwood

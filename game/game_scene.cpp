@@ -1,0 +1,45 @@
+#include "game/game_scene.h"
+
+#include "engine/layers.h"
+#include "engine/physics/physics.h"
+#include "engine/render/camera.h"
+#include "game/assets.h"
+#include "game/camera_controller.h"
+#include "game/game_igniter.h"
+#include "game/piece_actor.h"
+#include "game/placeholders.h"
+#include "game/visuals.h"
+
+namespace pinwood {
+
+void BuildGameScene() {
+    DefineGameLayers();
+    RegisterGameComponents();
+    ResetPlaceholders();
+
+    engine::GameObject* camGo = engine::GameObject::Create("Main Camera");
+    camGo->SetTag("MainCamera");
+    const GameConfigModel defaults;
+    camGo->transform()->SetPosition({0, defaults.CameraY, defaults.CameraZ});
+    camGo->transform()->SetEulerAngles({defaults.CameraAngle, 0, 0});
+    auto* cam = camGo->AddComponent<engine::Camera>();
+    cam->SetFieldOfView(defaults.CameraFOV);
+    if (auto sky = LoadMaterial("Materials/Background")) cam->SetBackgroundMaterial(sky);
+    auto* framing = camGo->AddComponent<CameraController>();
+    framing->Speed = 0.35f;
+    framing->BottomPos = {0, -1.1f, 0};
+    camGo->AddComponent<BackgroundActor>();
+
+    // The plane finger positions are projected on: in front of the pieces' faces, seen by rays only.
+    engine::GameObject* plane = engine::GameObject::Create("HitPlane");
+    plane->SetLayer(engine::Layers::NameToLayer("HitPlane"));
+    plane->transform()->SetPosition({0, 0, -0.1f});
+    plane->AddComponent<engine::BoxCollider>()->SetSize({200, 200, 0.01f});
+    const int planeLayer = engine::Layers::NameToLayer("HitPlane");
+    for (int layer = 0; layer < engine::Layers::kCount; ++layer)
+        engine::Physics::IgnoreLayerCollision(planeLayer, layer);
+
+    engine::GameObject::Create("GameIgniter")->AddComponent<GameIgniter>();
+}
+
+}  // namespace pinwood

@@ -1,0 +1,44 @@
+#include "game/input_manager.h"
+
+#include "engine/input.h"
+
+namespace pinwood {
+
+bool InputManager::IsOverUiElement() const {
+    if (engine::Input::TouchCount() == 0) return false;
+    return PointerOverUi && PointerOverUi(engine::Input::GetTouch(0).fingerId);
+}
+
+void DefaultInputManager::Update() {
+    if (IsInputDisabled || engine::Input::TouchCount() == 0) return;
+    const engine::Touch touch = engine::Input::GetTouch(0);
+    switch (touch.phase) {
+        case engine::TouchPhase::Ended:
+            OnInputUp(touch.position);
+            break;
+        case engine::TouchPhase::Began:
+            OnInputDown(touch.position);
+            break;
+        default:
+            OnInput(touch.position);
+            break;  // a cancelled touch gives no up event
+    }
+}
+
+void DefaultInputManager::OnInputDown(engine::Vec2 pos) {
+    if (IsOverUiElement()) return;
+    _hasCatchedOnInputDown = true;
+    InputManager::OnInputDown(pos);
+}
+
+void DefaultInputManager::OnInput(engine::Vec2 pos) {
+    if (_hasCatchedOnInputDown) InputManager::OnInput(pos);
+}
+
+void DefaultInputManager::OnInputUp(engine::Vec2 pos) {
+    if (!_hasCatchedOnInputDown) return;
+    _hasCatchedOnInputDown = false;
+    InputManager::OnInputUp(pos);
+}
+
+}  // namespace pinwood

@@ -1,0 +1,43 @@
+#pragma once
+// Input as the gameplay hears it: three events carrying a screen position, raised from the
+// first touch. A touch that begins over a UI element is dropped until it ends.
+
+#include <functional>
+
+#include "engine/event.h"
+#include "engine/math.h"
+#include "game/scene_singleton.h"
+
+namespace pinwood {
+
+class InputManager : public SceneSingleton<InputManager> {
+  public:
+    /// Set by the settings screen while it is open: no events at all.
+    bool IsInputDisabled = false;
+    engine::Event<engine::Vec2> InputEvent;
+    engine::Event<engine::Vec2> InputDownEvent;
+    engine::Event<engine::Vec2> InputUpEvent;
+
+    virtual void OnInput(engine::Vec2 pos) { InputEvent.Invoke(pos); }
+    virtual void OnInputDown(engine::Vec2 pos) { InputDownEvent.Invoke(pos); }
+    virtual void OnInputUp(engine::Vec2 pos) { InputUpEvent.Invoke(pos); }
+
+    /// False with no finger down; otherwise whether the first touch's pointer is over UI.
+    bool IsOverUiElement() const;
+    /// The UI event system's answer for a finger id. Until the UI installs one, nothing is UI.
+    static inline std::function<bool(int fingerId)> PointerOverUi;
+};
+
+class DefaultInputManager : public InputManager {
+  public:
+    void Update() override;
+    void OnInput(engine::Vec2 pos) override;
+    void OnInputDown(engine::Vec2 pos) override;
+    void OnInputUp(engine::Vec2 pos) override;
+    bool HasCatchedOnInputDown() const { return _hasCatchedOnInputDown; }
+
+  private:
+    bool _hasCatchedOnInputDown = false;
+};
+
+}  // namespace pinwood

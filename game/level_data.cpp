@@ -1,0 +1,233 @@
+#include "game/level_data.h"
+
+#include <algorithm>
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "engine/log.h"
+#include "engine/render/renderer.h"
+#include "engine/resources.h"
+#include "game/camera_controller.h"
+#include "game/game_igniter.h"
+#include "game/piece_actor.h"
+
+namespace pinwood {
+
+using engine::Json;
+using engine::Vec3;
+
+namespace {
+Json V3(Vec3 v) {
+    return Json::array({v.x, v.y, v.z});
+}
+Vec3 V3From(const Json& j) {
+    if (!j.is_array() || j.size() < 3) return {};
+    return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
+}
+float Wrap360(float a) {
+    a = std::fmod(a, 360.0f);
+    return a < 0 ? a + 360.0f : a;
+}
+}  // namespace
+
+TransformModel TransformModel::CreateFrom(const engine::Transform* transform) {
+    const Vec3 e = transform->EulerAngles();
+    return {transform->Position(), {Wrap360(e.x), Wrap360(e.y), Wrap360(e.z)}};
+}
+
+Json TransformModel::ToJson() const {
+    return Json{{"Position", V3(Position)}, {"Rotation", V3(Rotation)}};
+}
+
+TransformModel TransformModel::FromJson(const Json& j) {
+    if (!j.is_object()) return {};
+    return {V3From(j.value("Position", Json())), V3From(j.value("Rotation", Json()))};
+}
+
+bool PathBelow(const engine::Transform* root, const engine::Transform* target, std::string& path) {
+    std::vector<std::string> names;
+    for (const engine::Transform* t = target; t; t = t->Parent()) {
+        if (t == root) {
+            path.clear();
+            for (auto it = names.rbegin(); it != names.rend(); ++it) path += (path.empty() ? "" : "/") + *it;
+            return true;
+        }
+        names.push_back(t->gameObject()->Name());
+    }
+    return false;
+}
+
+// ---- LevelData ----
+
+OutlineActor* LevelData::Outline() const {
+    return gameObject()->GetComponentInChildren<OutlineActor>(true);
+}
+
+void LevelData::Start() {
+    GameIgniter* igniter = GameIgniter::Instance();
+    OutlineActor* outline = Outline();
+    engine::MeshRenderer* outlineRenderer = outline ? outline->MeshRenderer.Get() : nullptr;
+    if (outlineRenderer) outlineRenderer->SetShadowCasting(false);
+    if (!igniter) return;
+    const GameConfig& config = *igniter->Config;
+    auto material = config.FinalMeshMaterial;
+    if (config.Model.LevelEndSpriteEnabled == 1) {
+        auto tmpl = engine::Resources::Get().LoadTemplate("Prefabs/LevelSprite");
+        engine::GameObject* sprite =
+            tmpl ? engine::Resources::Get().Instantiate(*tmpl, transform()) : nullptr;
+        if (sprite) {
+            FinalMesh = sprite->GetComponent<engine::MeshRenderer>();
+            _finalSpriteBaseRotation = sprite->transform()->LocalRotation();
+            UpdateFinalSprite();
+            if (material) {
+                material->SetColor("_Emission", engine::Color::White());
+                material->SetMainTexture(engine::Resources::Get().LoadTexture("LevelSprites/" + LevelName));
+                material->SetMainTextureScale({1, 1});
+            }
+        }
+    } else if (outline) {
+        engine::GameObject* copy = engine::Resources::Get().Instantiate(outline->gameObject(), transform());
+        if (copy) {
+            if (auto* extra = copy->GetComponent<OutlineActor>()) engine::DestroyImmediate(extra);
+            Vec3 p = outline->transform()->Position();
+            p.z = -0.44f;
+            copy->transform()->SetPosition(p);
+            copy->transform()->SetRotation(outline->transform()->Rotation());
+            FinalMesh = copy->GetComponent<engine::MeshRenderer>();
+        }
+    }
+    if (engine::MeshRenderer* fm = FinalMesh.Get()) {
+        if (material) {
+            material->SetColor("_Emission", engine::Color::White());
+            fm->SetSharedMaterial(material);
+        }
+        fm->SetShadowCasting(false);
+    }
+    if (config.Model.HardMode > 0 && outlineRenderer) outlineRenderer->SetEnabled(false);
+}
+
+void LevelData::UpdateFinalSprite() {
+    engine::MeshRenderer* fm = FinalMesh.Get();
+    if (!fm) return;
+    engine::Transform* t = fm->transform();
+    t->SetLocalPosition({FinalSpriteOffset.x, 0.4f, FinalSpriteOffset.y});
+    t->SetLocalRotation(_finalSpriteBaseRotation * engine::Quat::Euler(0, 0, FinalSpriteRotation));
+    t->SetLocalScale({FinalSpriteSize, FinalSpriteSize, FinalSpriteSize});
+}
+
+void LevelData::CollectPieces() {
+    std::vector<PieceActor*> pieces;
+    gameObject()->GetComponentsInChildren(pieces, true);
+    PieceTransforms.assign(pieces.begin(), pieces.end());
+}
+
+void LevelData::SetLevelComponents() {
+    std::vector<PieceActor*> pieces;
+    std::vector<OutlineActor*> outlines;
+    std::vector<StaticActor*> statics;
+    gameObject()->GetComponentsInChildren(pieces, true);
+    gameObject()->GetComponentsInChildren(outlines, true);
+    gameObject()->GetComponentsInChildren(statics, true);
+    for (auto* p : pieces) p->SetUpComponents();
+    for (auto* o : outlines) o->SetUpComponents();
+    for (auto* s : statics) s->SetUpComponents();
+    SaveCorrectTransform();
+}
+
+void LevelData::SaveCorrectTransform() {
+    CollectPieces();
+    for (size_t i = 0; i < PieceTransforms.size(); ++i) {
+        PieceActor* p = PieceTransforms[i].Get();
+        p->Id = static_cast<int32_t>(i);
+        p->CorrectTransform = TransformModel::CreateFrom(p->transform());
+    }
+}
+
+void LevelData::SaveStartTransform() {
+    CollectPieces();
+    for (size_t i = 0; i < PieceTransforms.size(); ++i) {
+        PieceActor* p = PieceTransforms[i].Get();
+        p->Id = static_cast<int32_t>(i);
+        p->StartTransform = TransformModel::CreateFrom(p->transform());
+    }
+}
+
+void LevelData::MoveToCorrectPlaces() {
+    for (auto& ref : PieceTransforms)
+        if (PieceActor* p = ref.Get())
+            p->transform()->SetPositionAndRotation(p->CorrectTransform.Position,
+                                                   p->CorrectTransform.RotationQuat());
+}
+
+void LevelData::MoveToStartPlaces() {
+    for (auto& ref : PieceTransforms)
+        if (PieceActor* p = ref.Get())
+            p->transform()->SetPositionAndRotation(p->StartTransform.Position,
+                                                   p->StartTransform.RotationQuat());
+}
+
+void LevelData::Load(const Json& fields, engine::TemplateContext& context) {
+    PieceTransforms.clear();
+    if (auto it = fields.find("PieceTransforms"); it != fields.end() && it->is_array())
+        for (const auto& path : *it)
+            if (path.is_string()) PieceTransforms.push_back(context.Get<PieceActor>(path.get<std::string>()));
+    PieceColors.clear();
+    if (auto it = fields.find("PieceColors"); it != fields.end() && it->is_array())
+        for (const auto& c : *it)
+            if (c.is_array() && c.size() >= 3)
+                PieceColors.push_back({c[0].get<float>(), c[1].get<float>(), c[2].get<float>(),
+                                       c.size() > 3 ? c[3].get<float>() : 1.0f});
+    FinalSpriteSize = fields.value("FinalSpriteSize", 1.0f);
+    if (auto it = fields.find("FinalSpriteOffset"); it != fields.end() && it->is_array() && it->size() >= 2)
+        FinalSpriteOffset = {(*it)[0].get<float>(), (*it)[1].get<float>()};
+    FinalSpriteRotation = fields.value("FinalSpriteRotation", 0.0f);
+    LevelName = fields.value("LevelName", std::string());
+}
+
+void LevelData::Save(Json& fields) const {
+    Json pieces = Json::array();
+    for (const auto& ref : PieceTransforms) {
+        std::string path;
+        if (PieceActor* p = ref.Get(); p && PathBelow(transform(), p->transform(), path))
+            pieces.push_back(path);
+    }
+    fields["PieceTransforms"] = pieces;
+    Json colors = Json::array();
+    for (const auto& c : PieceColors) colors.push_back(Json::array({c.r, c.g, c.b, c.a}));
+    fields["PieceColors"] = colors;
+    fields["FinalSpriteSize"] = FinalSpriteSize;
+    fields["FinalSpriteOffset"] = Json::array({FinalSpriteOffset.x, FinalSpriteOffset.y});
+    fields["FinalSpriteRotation"] = FinalSpriteRotation;
+    fields["LevelName"] = LevelName;
+}
+
+// ---- BoardActor ----
+
+void BoardActor::SetupScale(const std::vector<engine::Ref<PieceActor>>& pieces, OutlineActor* /*outline*/) {
+    float minX = 0, maxX = 0, minY = 0, maxY = 0;  // the origin always lies inside
+    for (const auto& ref : pieces) {
+        PieceActor* p = ref.Get();
+        auto* r = p ? p->GetComponent<engine::MeshRenderer>() : nullptr;
+        if (!r) continue;
+        const engine::Bounds b = r->WorldBounds();
+        minX = std::min(minX, b.Min().x);
+        maxX = std::max(maxX, b.Max().x);
+        minY = std::min(minY, b.Min().y);
+        maxY = std::max(maxY, b.Max().y);
+    }
+    extent_ = std::max(std::fabs(minX), std::fabs(maxX));
+    if (CameraController* cam = CameraController::Instance()) cam->BottomPos.x = -extent_;
+    transform()->SetLocalScale({extent_ * xMultiplier, extent_ * xMultiplier, 1});
+}
+
+void BoardActor::Load(const Json& fields, engine::TemplateContext&) {
+    xMultiplier = fields.value("xMultiplier", 1.0f);
+    yOffset = fields.value("yOffset", 0.0f);
+}
+
+void BoardActor::Save(Json& fields) const {
+    fields["xMultiplier"] = xMultiplier;
+    fields["yOffset"] = yOffset;
+}
+
+}  // namespace pinwood

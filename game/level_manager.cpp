@@ -1,0 +1,195 @@
+#include "game/level_manager.h"
+
+#include <algorithm>
+#include <charconv>
+#include <nlohmann/json.hpp>
+
+#include "engine/log.h"
+#include "engine/physics/physics.h"
+#include "engine/render/renderer.h"
+#include "engine/resources.h"
+#include "engine/tween/shortcuts.h"
+#include "game/game_igniter.h"
+#include "game/game_manager.h"
+#include "game/piece_actor.h"
+#include "game/placeholders.h"
+#include "game/player_controller.h"
+#include "game/utility.h"
+
+namespace pinwood {
+
+using engine::Vec3;
+
+namespace {
+const Vec3 kMaskRest{-8, 8, 0};
+
+engine::GameObject* InstantiatePrefab(const char* path) {
+    auto tmpl = engine::Resources::Get().LoadTemplate(path);
+    if (!tmpl) {
+        engine::Debug::LogError(std::string("LevelManager: no \"") + path + "\"");
+        return nullptr;
+    }
+    return engine::Resources::Get().Instantiate(*tmpl);
+}
+
+/// The LevelName written in a level template's root LevelData, as a number; -1 when absent.
+int32_t LevelIdOf(const engine::Template& tmpl) {
+    const auto& comps = tmpl.description.value("components", engine::Json::array());
+    for (const auto& c : comps) {
+        if (c.value("type", std::string()) != "LevelData") continue;
+        const std::string name = c.value("fields", engine::Json::object()).value("LevelName", std::string());
+        int32_t id = -1;
+        std::from_chars(name.data(), name.data() + name.size(), id);
+        return id;
+    }
+    return -1;
+}
+}  // namespace
+
+void LevelManager::Awake() {
+    QuadMask = InstantiatePrefab("Prefabs/QuadMask");
+    if (engine::GameObject* board = InstantiatePrefab("Prefabs/BoardActor"))
+        Board = board->GetComponent<BoardActor>();
+}
+
+void LevelManager::ReshuffleIfExhausted(GameConfig& config, int32_t levelsPassed, bool& shuffled) {
+    auto& order = config.Model.LevelOrder;
+    if (shuffled || levelsPassed <= static_cast<int32_t>(order.size()) - 1) return;
+    shuffled = true;
+    std::vector<int32_t> rest;
+    for (int32_t id : order)
+        if (id != 0) rest.push_back(id);
+    // An order of nothing but level 0 has nothing to reshuffle; keep it rather than divide by zero.
+    if (rest.empty()) return;
+    Utility::Shuffle(rest);
+    order = std::move(rest);
+}
+
+int32_t LevelManager::GetCurrentLevelId() {
+    GameIgniter* igniter = GameIgniter::Instance();
+    if (!igniter) return 0;
+    GameConfig& config = *igniter->Config;
+    const PlayerDataModel& player = igniter->PlayerData->Model;
+    ReshuffleIfExhausted(config, player.LevelsPassed, IsLevelsShuffled);
+    const auto& order = config.Model.LevelOrder;
+    if (player.CurrentLevelId == -1) {
+        if (order.empty()) return 0;
+        const auto n = static_cast<int64_t>(order.size());
+        return order[static_cast<size_t>(((int64_t(player.LevelsPassed) % n) + n) % n)];
+    }
+    return player.CurrentLevelId;
+}
+
+void LevelManager::ClearLevel() {
+    if (LevelData* level = Level.Get()) Utility::SafeDestroy(level);
+    Level = nullptr;
+    if (engine::GameObject* mask = QuadMask.Get()) mask->transform()->SetPosition(kMaskRest);
+}
+
+void LevelManager::LoadLevel() {
+    GameIgniter* igniter = GameIgniter::Instance();
+    if (!igniter) return;
+    igniter->Config->ChangeColor(true, -1);
+    if (igniter->Config->Model.IsEditorMode) {
+        Level = engine::Runtime::Get().FindObjectOfType<LevelData>();
+        SetScales();
+        return;
+    }
+    ClearLevel();
+    CurrentLevelId = GetCurrentLevelId();
+    auto& resources = engine::Resources::Get();
+    auto tmpl = resources.LoadTemplate("Levels/" + std::to_string(CurrentLevelId));
+    if (!tmpl) {
+        auto all = resources.LoadAllTemplates("Levels");
+        tmpl = Utility::GetRandom(all);
+        if (!tmpl) {
+            engine::Debug::LogError("LevelManager: there are no level templates under \"Levels\"");
+            return;
+        }
+        engine::Debug::LogWarning("LevelManager: no template for level " + std::to_string(CurrentLevelId) +
+                                  "; playing " + tmpl->Path() + " instead");
+        CurrentLevelId = LevelIdOf(*tmpl);
+    }
+    igniter->PlayerData->Model.CurrentLevelId = CurrentLevelId;
+    igniter->PlayerData->SaveData();
+    engine::GameObject* go = resources.Instantiate(*tmpl);
+    Level = go ? go->GetComponent<LevelData>() : nullptr;
+    UIIngame::Instance().OnLevelStart();
+    if (PlayerController* pc = PlayerController::Instance()) pc->Clear();
+    if (GameManager* gm = GameManager::Instance()) gm->Clear();
+    if (AnalyticManager* a = AnalyticManager::Instance()) a->OnGameStart();
+    SetScales();
+}
+
+void LevelManager::SetScales() {
+    BoardActor* board = Board.Get();
+    LevelData* level = Level.Get();
+    if (!board) return;
+    GameIgniter* igniter = GameIgniter::Instance();
+    const bool hidden = igniter && igniter->Config->Model.WoodMode == 1;
+    if (!hidden) board->gameObject()->SetActive(true);
+    if (level) board->SetupScale(level->PieceTransforms, level->Outline());
+}
+
+void LevelManager::CheckGameEnd() {
+    LevelData* level = Level.Get();
+    if (!level) return;
+    for (const auto& ref : level->PieceTransforms)
+        if (PieceActor* p = ref.Get(); !p || !p->IsSnapped) return;
+    if (GameManager* gm = GameManager::Instance()) gm->GameWon();
+    GameWonAnim();
+}
+
+bool LevelManager::ShouldOpenChest(const GameConfig& config, const PlayerData& player) {
+    const auto& claimed = player.Model.ClaimedThemeIds;
+    const bool unclaimed = std::any_of(
+        config.ChestSkinIds.begin(), config.ChestSkinIds.end(),
+        [&](int32_t id) { return std::find(claimed.begin(), claimed.end(), id) == claimed.end(); });
+    return unclaimed && player.Model.LevelsPassed > config.GetProgressGap(-1) &&
+           config.GetProgressMod(0) == config.Model.ChestGap;
+}
+
+void LevelManager::GameWonAnim() {
+    LevelData* level = Level.Get();
+    GameIgniter* igniter = GameIgniter::Instance();
+    if (!level || !igniter) return;
+    if (OutlineActor* outline = level->Outline())
+        if (engine::MeshRenderer* r = outline->MeshRenderer.Get()) r->SetEnabled(false);
+    UIIngame::Instance().PlayConfetti();
+    if (engine::MeshRenderer* fm = level->FinalMesh.Get()) {
+        if (auto m = fm->SharedMaterial()) {
+            engine::To([m] { return m->GetColor("_Emission"); },
+                       [m](engine::Color c) { m->SetColor("_Emission", c); }, engine::Color::Black(), 1.0f)
+                .SetDelay(0.45f)
+                .SetLink(level->gameObject());
+        }
+    }
+    engine::Transform* t = level->transform();
+    engine::BlendableScaleBy(t, {0.2f, 0.2f, 0.2f}, 0.3f).SetDelay(0.9f).SetEase(engine::Ease::OutQuad);
+    engine::BlendableScaleBy(t, {-0.2f, -0.2f, -0.2f}, 0.3f).SetDelay(1.3f).SetEase(engine::Ease::InQuad);
+    if (engine::GameObject* mask = QuadMask.Get()) {
+        const Vec3 p = mask->transform()->Position();
+        engine::MoveTo(mask->transform(), {0, 0, p.z}, 1.2f).SetEase(engine::Ease::Linear);
+    }
+    const bool chest = ShouldOpenChest(*igniter->Config, *igniter->PlayerData);
+    engine::DelayedCall(kHandOverDelay, [chest] {
+        if (chest)
+            UIChest::Instance().Activate();
+        else
+            UIGameEnd::Instance().Activate();
+    });
+}
+
+void LevelManager::WinGame() {
+    LevelData* level = Level.Get();
+    if (!level) return;
+    for (const auto& ref : level->PieceTransforms) {
+        PieceActor* p = ref.Get();
+        if (!p) continue;
+        if (engine::RigidBody* body = p->Rigidbody3D.Get()) body->SetIsKinematic(true);
+        p->transform()->SetPositionAndRotation(p->CorrectTransform.Position,
+                                               p->CorrectTransform.RotationQuat());
+    }
+}
+
+}  // namespace pinwood

@@ -1,0 +1,41 @@
+#pragma once
+// Which level to play, building it, noticing the win and handing over to the next screen.
+
+#include "engine/object.h"
+#include "game/level_data.h"
+#include "game/scene_singleton.h"
+
+namespace pinwood {
+
+class GameConfig;
+class PlayerData;
+
+class LevelManager : public SceneSingleton<LevelManager> {
+  public:
+    engine::Ref<LevelData> Level;
+    engine::Ref<engine::GameObject> QuadMask;
+    engine::Ref<BoardActor> Board;
+    int TotalLevels = 0;
+    int32_t CurrentLevelId = 0;
+    bool IsLevelsShuffled = false;
+
+    /// Seconds (real time) from the win to the next screen.
+    static constexpr float kHandOverDelay = 2.8f;
+
+    void Awake() override;
+
+    void LoadLevel();
+    void CheckGameEnd();
+    void WinGame();
+    void SetScales();
+    int32_t GetCurrentLevelId();
+    void ClearLevel();
+    void GameWonAnim();
+    /// True when the win should open the chest screen rather than the level end.
+    static bool ShouldOpenChest(const GameConfig& config, const PlayerData& player);
+    /// The level order as the next pick sees it: reshuffled (in memory, without level 0) once
+    /// every level of it has been passed.
+    static void ReshuffleIfExhausted(GameConfig& config, int32_t levelsPassed, bool& shuffled);
+};
+
+}  // namespace pinwood

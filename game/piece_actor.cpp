@@ -1,0 +1,288 @@
+#include "game/piece_actor.h"
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "engine/layers.h"
+#include "engine/log.h"
+#include "engine/physics/physics.h"
+#include "engine/render/particle_system.h"
+#include "engine/render/renderer.h"
+#include "engine/resources.h"
+#include "engine/tween/shortcuts.h"
+#include "game/assets.h"
+#include "game/game_igniter.h"
+#include "game/haptic.h"
+#include "game/level_manager.h"
+#include "game/player_controller.h"
+#include "game/utility.h"
+
+namespace pinwood {
+
+using engine::Json;
+using engine::Vec3;
+
+void DefineGameLayers() {
+    engine::Layers::Define(8, "Piece");
+    engine::Layers::Define(9, "Snapped");
+    engine::Layers::Define(10, "HitPlane");
+}
+
+namespace {
+GameConfig* Config() {
+    GameIgniter* igniter = GameIgniter::Instance();
+    return igniter ? igniter->Config.get() : nullptr;
+}
+}  // namespace
+
+// ---- PieceActor ----
+
+void PieceActor::Awake() {
+    Hinge = gameObject()->GetComponentInParent<engine::HingeJoint>();
+    Rigidbody3D = GetComponent<engine::RigidBody>();
+    _meshRenderer = GetComponent<engine::MeshRenderer>();
+    if (Rigidbody3D) Rigidbody3D->SetUseGravity(false);
+}
+
+void PieceActor::Update() {
+    // The pin is made on the first frame, not at creation, so authoring tools that build and save
+    // pieces without running frames never save a pin into the level.
+    if (!_pin) {
+        auto tmpl = engine::Resources::Get().LoadTemplate("Prefabs/Pin");
+        if (engine::GameObject* go =
+                tmpl ? engine::Resources::Get().Instantiate(*tmpl, transform()) : nullptr) {
+            const float headZ = go->transform()->LocalPosition().z;
+            go->transform()->SetLocalPosition({});
+            const Vec3 p = transform()->Position();
+            go->transform()->SetPosition({p.x, p.y, headZ});
+            go->transform()->SetLocalRotation({});
+            const Vec3 s = transform()->LocalScale();
+            go->transform()->SetLocalScale({1 / s.x, 1 / s.y, 1 / s.z});
+            _pin = go->GetComponent<PinActor>();
+        }
+        if (!_pin) _pin = gameObject()->AddComponent<PinActor>();  // keeps Launch harmless
+    }
+    const GameConfig* config = Config();
+    if (config && !config->Model.IsEditorMode) ControlSelf();
+}
+
+float PieceActor::AngleError(float correctZ, float currentZ) {
+    const float d = std::fabs(correctZ - currentZ);
+    return std::min(d, 360.0f - d);
+}
+
+bool PieceActor::IsWithinTolerance(Vec3 position, float eulerZ, const TransformModel& correct,
+                                   float positionTolerance, float rotationTolerance) {
+    const float dx = position.x - correct.Position.x, dy = position.y - correct.Position.y;
+    const float positionError = std::sqrt(dx * dx + dy * dy);
+    return positionError < positionTolerance && AngleError(correct.Rotation.z, eulerZ) < rotationTolerance;
+}
+
+void PieceActor::ControlSelf() {
+    if (IsSnapped) return;
+    const GameConfig* config = Config();
+    if (!config) return;
+    float z = std::fmod(transform()->EulerAngles().z, 360.0f);
+    if (z < 0) z += 360.0f;
+    if (IsWithinTolerance(transform()->Position(), z, CorrectTransform, config->Model.PositionTolerance,
+                          config->Model.RotationTolerance))
+        Snap();
+}
+
+void PieceActor::Snap() {
+    if (PieceActor* dep = DependentPiece.Get(); dep && !dep->IsSnapped) return;
+    if (PlayerController* pc = PlayerController::Instance())
+        if (PieceActor* sel = pc->SelectedPiece.Get(); sel && sel->Id == Id) pc->SelectedPiece = nullptr;
+    const GameConfig* config = Config();
+    if (config && config->Model.HapticMode >= 0 && config->Model.HapticMode <= 3)
+        HapticRequest(HapticType::LightImpact);
+    if (PinActor* pin = _pin.Get()) pin->Launch();
+    IsSnapped = true;
+    const int snapped = engine::Layers::NameToLayer("Snapped");
+    if (engine::RigidBody* body = Rigidbody3D.Get()) {
+        body->SetVelocity({});
+        body->SetAngularVelocity({});
+        body->SetIsKinematic(true);
+    }
+    gameObject()->SetLayer(snapped);
+    transform()->SetPositionAndRotation(CorrectTransform.Position, CorrectTransform.RotationQuat());
+    if (config) SetMaterial(config->WoodSnappedMaterial);
+    if (LevelManager* lm = LevelManager::Instance()) lm->CheckGameEnd();
+    // After the check: the win may already have started, but the piece's colliders must leave
+    // the grab ray's layer either way.
+    std::vector<engine::Collider*> colliders;
+    gameObject()->GetComponentsInChildren(colliders, true);
+    for (engine::Collider* c : colliders) c->gameObject()->SetLayer(snapped);
+}
+
+void PieceActor::OnDragStart() {
+    if (const GameConfig* config = Config()) SetMaterial(config->WoodSelectedMaterial);
+}
+
+void PieceActor::OnDeselect() {
+    if (const GameConfig* config = Config()) SetMaterial(config->WoodMaterial);
+}
+
+void PieceActor::SetMaterial(const std::shared_ptr<engine::Material>& material) {
+    engine::MeshRenderer* r = _meshRenderer.Get();
+    if (!r) return;
+    if (material) r->SetSharedMaterial(material);
+    ApplyMarketingColor();
+}
+
+void PieceActor::ApplyMarketingColor() {
+    const GameConfig* config = Config();
+    engine::MeshRenderer* r = _meshRenderer.Get();
+    LevelManager* lm = LevelManager::Instance();
+    if (!config || !config->Model.MarketingColor || !r || !lm || !lm->Level) return;
+    const auto& colors = lm->Level->PieceColors;
+    const size_t index = static_cast<size_t>(Id) + 1;
+    if (index >= colors.size()) return;
+    auto own = r->GetMaterial();
+    own->SetMainTexture(nullptr);
+    own->SetColor(colors[index]);
+}
+
+void PieceActor::SetUpComponents() {
+    engine::GameObject* go = gameObject();
+    if (!GetComponent<engine::RigidBody>()) {
+        auto* body =
+            static_cast<engine::RigidBody*>(go->AddComponent(engine::ComponentRegistry::Create("RigidBody")));
+        body->SetDrag(10);
+        body->SetAngularDrag(10);
+        body->SetConstraints(engine::RigidbodyConstraints::FreezePositionZ);
+    }
+    if (!GetComponent<engine::HingeJoint>()) {
+        auto* hinge = static_cast<engine::HingeJoint*>(
+            go->AddComponent(engine::ComponentRegistry::Create("HingeJoint")));
+        hinge->SetAxis({0, 0, 1});
+        hinge->SetAnchor({0, 0, 0});
+        hinge->SetEnableCollision(true);
+    }
+    Awake();
+    if (auto* r = dynamic_cast<TemplateMeshRenderer*>(_meshRenderer.Get())) {
+        r->Describe(r->MeshDescription(), "Materials/Wood");
+    }
+    go->SetLayer(engine::Layers::NameToLayer("Piece"));
+}
+
+void PieceActor::Load(const Json& fields, engine::TemplateContext& context) {
+    Id = fields.value("Id", 0);
+    CorrectTransform = TransformModel::FromJson(fields.value("CorrectTransform", Json()));
+    StartTransform = TransformModel::FromJson(fields.value("StartTransform", Json()));
+    if (auto it = fields.find("DependentPiece"); it != fields.end() && it->is_string())
+        DependentPiece = context.Get<PieceActor>(it->get<std::string>());
+}
+
+void PieceActor::Save(Json& fields) const {
+    fields["Id"] = Id;
+    fields["CorrectTransform"] = CorrectTransform.ToJson();
+    fields["StartTransform"] = StartTransform.ToJson();
+    std::string path;
+    PieceActor* dep = DependentPiece.Get();
+    if (dep && PathBelow(transform()->Root(), dep->transform(), path))
+        fields["DependentPiece"] = path;
+    else
+        fields["DependentPiece"] = nullptr;
+}
+
+// ---- PinActor ----
+
+void PinActor::Launch() {
+    if (launched_) return;
+    launched_ = true;
+    const GameConfig* config = Config();
+    engine::Transform* t = transform();
+    auto* body = GetComponent<engine::RigidBody>();
+    if (config && config->Model.ParticleMode == 0) {
+        if (!body) return;
+        body->SetIsKinematic(false);
+        // Thrown forward and up, tumbling, then left to fall off the board.
+        const int a = Utility::RandomRange(-2, 2), b = Utility::RandomRange(1, 3);
+        body->AddForce({float(a), float(b), -1}, engine::ForceMode::VelocityChange);
+        body->AddTorque({float(Utility::RandomRange(-150, 150)), float(Utility::RandomRange(-150, 150)),
+                         float(Utility::RandomRange(-150, 150))},
+                        engine::ForceMode::Force);
+        return;
+    }
+    const float grow = 0.3f / (t->LocalScale().x != 0 ? t->LocalScale().x : 1.0f);
+    engine::Sequence seq = engine::CreateSequence();
+    seq.Append(engine::BlendableScaleBy(t, {grow, grow, grow}, 0.15f).SetEase(engine::Ease::OutQuad));
+    if (auto* r = GetComponent<engine::MeshRenderer>()) {
+        auto own = r->GetMaterial();
+        engine::Ref<engine::GameObject> link(gameObject());
+        seq.Join(engine::To([own] { return own->GetColor(); }, [own](engine::Color c) { own->SetColor(c); },
+                            engine::Color::White(), 0.15f)
+                     .SetLink(gameObject()));
+    }
+    engine::Ref<engine::ParticleSystem> particle = LaunchParticle;
+    seq.AppendCallback([particle] {
+        if (engine::ParticleSystem* ps = particle.Get()) ps->Play();
+    });
+    seq.Append(engine::ScaleTo(t, 0.0f, 0.15f).SetEase(engine::Ease::InQuad));
+    seq.SetLink(gameObject());
+}
+
+void PinActor::Load(const Json& fields, engine::TemplateContext& context) {
+    if (auto it = fields.find("LaunchParticle"); it != fields.end() && it->is_string())
+        LaunchParticle = context.Get<engine::ParticleSystem>(it->get<std::string>());
+}
+
+void PinActor::Save(Json& fields) const {
+    std::string path;
+    engine::ParticleSystem* ps = LaunchParticle.Get();
+    if (ps && PathBelow(transform(), ps->transform(), path)) fields["LaunchParticle"] = path;
+}
+
+// ---- MoverActor ----
+
+void MoverActor::Awake() {
+    Hinge = GetComponent<engine::HingeJoint>();
+    Rigidbody = GetComponent<engine::RigidBody>();
+}
+
+void MoverActor::ResetActor() {
+    if (engine::HingeJoint* h = Hinge.Get()) {
+        h->SetConnectedBody(nullptr);
+        h->SetEnabled(false);
+    }
+}
+
+// ---- StaticActor / OutlineActor ----
+
+void StaticActor::Awake() {
+    if (GameConfig* config = Config(); config && config->WoodSnappedMaterial)
+        if (auto* r = GetComponent<engine::MeshRenderer>()) r->SetSharedMaterial(config->WoodSnappedMaterial);
+}
+
+void StaticActor::SetUpComponents() {
+    engine::GameObject* go = gameObject();
+    if (!GetComponent<engine::RigidBody>()) {
+        auto* body =
+            static_cast<engine::RigidBody*>(go->AddComponent(engine::ComponentRegistry::Create("RigidBody")));
+        body->SetIsKinematic(true);
+        body->SetDrag(10);
+        body->SetAngularDrag(10);
+    }
+    auto* r = dynamic_cast<TemplateMeshRenderer*>(GetComponent<engine::MeshRenderer>());
+    if (!GetComponent<engine::MeshCollider>() && r && r->GetMesh()) {
+        auto* mc = static_cast<engine::MeshCollider*>(
+            go->AddComponent(engine::ComponentRegistry::Create("MeshCollider")));
+        std::vector<int> tris;
+        for (uint32_t i : r->GetMesh()->Triangles(0)) tris.push_back(int(i));
+        mc->SetMesh(r->GetMesh()->Vertices(), tris);
+    }
+    if (r) r->Describe(r->MeshDescription(), "Materials/WoodSnapped");
+    go->SetLayer(engine::Layers::NameToLayer("Snapped"));
+}
+
+void OutlineActor::Awake() {
+    MeshRenderer = GetComponent<engine::MeshRenderer>();
+}
+
+void OutlineActor::SetUpComponents() {
+    if (auto* r = dynamic_cast<TemplateMeshRenderer*>(GetComponent<engine::MeshRenderer>()))
+        r->Describe(r->MeshDescription(), "Materials/Outline");
+}
+
+}  // namespace pinwood

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/log.h"
+#include "engine/resources.h"
 #include "engine/routine.h"
 #include "engine/runtime.h"
 
@@ -297,6 +298,7 @@ Component* GameObject::AddComponent(std::unique_ptr<Component> component) {
 void GameObject::Attach(std::unique_ptr<Component> component) {
     Component* raw = component.get();
     raw->gameObject_ = this;
+    if (!*raw->typeName_) raw->typeName_ = ComponentRegistry::NameOf(typeid(*raw));
     components_.push_back(std::move(component));
     Runtime::Get().OnComponentAttached(this, raw);
 }

@@ -102,6 +102,24 @@ void ComponentRegistry::Register(const std::string& name, Factory factory) {
     Registry()[name] = std::move(factory);
 }
 
+namespace {
+std::unordered_map<std::type_index, std::string>& TypeNames() {
+    static std::unordered_map<std::type_index, std::string> names;
+    return names;
+}
+}  // namespace
+
+void ComponentRegistry::RegisterType(const std::type_info& type, const std::string& name) {
+    // First name wins: components already made keep pointing at it.
+    TypeNames().try_emplace(std::type_index(type), name);
+}
+
+const char* ComponentRegistry::NameOf(const std::type_info& type) {
+    const auto& names = TypeNames();
+    auto it = names.find(std::type_index(type));
+    return it == names.end() ? "" : it->second.c_str();
+}
+
 std::unique_ptr<Component> ComponentRegistry::Create(const std::string& name) {
     auto& r = Registry();
     auto it = r.find(name);

@@ -18,6 +18,8 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -77,9 +79,15 @@ class ComponentRegistry {
   public:
     using Factory = std::function<std::unique_ptr<Component>()>;
     static void Register(const std::string& name, Factory factory);
+    /// Remember the name of a C++ type, so components added in code (AddComponent<T>) carry it
+    /// too and can be described as templates.
+    static void RegisterType(const std::type_info& type, const std::string& name);
+    /// Registered name of a component's type; "" when it has none.
+    static const char* NameOf(const std::type_info& type);
     template <class T>
     static void Register(const char* name) {
         Register(name, [] { return std::unique_ptr<Component>(new T()); });
+        RegisterType(typeid(T), name);
     }
     /// Null when the name is unknown.
     static std::unique_ptr<Component> Create(const std::string& name);

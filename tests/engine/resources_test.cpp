@@ -129,6 +129,13 @@ TEST_F(ResourcesTest, TemplatesBuildObjectsWithFieldsBeforeAwake) {
     EXPECT_FALSE(pin->target->ActiveSelf());
     EXPECT_TRUE(capture.Contains(LogChannel::Error, "NoSuchThing"));
 
+    // A registered component added in code is described (and so cloned) like one from a template.
+    GameObject* coded = GameObject::Create("Coded");
+    coded->AddComponent<Pin>()->strength = 4.0f;
+    const Json described = Resources::Describe(coded);
+    ASSERT_EQ(described["components"].size(), 1u);
+    EXPECT_EQ(described["components"][0]["type"], "Pin");
+
     // Cloning goes through Save/Load.
     GameObject* copy = res.Instantiate(go);
     ASSERT_TRUE(copy && copy != go);

@@ -138,6 +138,8 @@ class GameSceneTest : public ::testing::Test {
 
     void SetUp() override {
         WriteContent(dir / "res");
+        // Only this test's content: the build's generated levels must not shadow it.
+        Resources::Get().ClearRoots();
         Resources::Get().AddRoot((dir / "res").string());
         DefineGameLayers();
         RegisterGameComponents();

@@ -38,6 +38,12 @@ void BuildGameScene() {
     const int planeLayer = engine::Layers::NameToLayer("HitPlane");
     for (int layer = 0; layer < engine::Layers::kCount; ++layer)
         engine::Physics::IgnoreLayerCollision(planeLayer, layer);
+    // Scattered pieces overlap (each turns about its own pin through the others), so pieces,
+    // snapped or not, never push one another.
+    const int piece = engine::Layers::NameToLayer("Piece"), snapped = engine::Layers::NameToLayer("Snapped");
+    engine::Physics::IgnoreLayerCollision(piece, piece);
+    engine::Physics::IgnoreLayerCollision(piece, snapped);
+    engine::Physics::IgnoreLayerCollision(snapped, snapped);
 
     engine::GameObject::Create("GameIgniter")->AddComponent<GameIgniter>();
 }

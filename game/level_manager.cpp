@@ -21,7 +21,9 @@ namespace pinwood {
 using engine::Vec3;
 
 namespace {
-const Vec3 kMaskRest{-8, 8, 0};
+// The reveal mask (16 x 16) rests one width up and left of where the win slides it, (0, 0): clear
+// of the picture until then, which shows only where the mask has been.
+const Vec3 kMaskRest{-16, 16, 0};
 
 engine::GameObject* InstantiatePrefab(const char* path) {
     auto tmpl = engine::Resources::Get().LoadTemplate(path);

@@ -91,7 +91,8 @@ struct Graphics::Impl {
     GLuint boundProgram = 0;
     const Material* boundMaterial = nullptr;
     uint32_t boundMaterialRevision = 0;
-    int blendState = -1, depthWriteState = -1, cullState = -1;
+    int blendState = -1, depthWriteState = -1, cullState = -1, colorWriteState = -1;
+    int stencilState = -1;  // see SetStencil
 };
 
 }  // namespace engine

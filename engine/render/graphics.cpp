@@ -326,7 +326,7 @@ void Graphics::Shutdown() {
     g.context.reset();
     g.boundProgram = 0;
     g.boundMaterial = nullptr;
-    g.blendState = g.depthWriteState = g.cullState = -1;
+    g.blendState = g.depthWriteState = g.cullState = g.colorWriteState = g.stencilState = -1;
     if (gLive == this) gLive = nullptr;
 }
 
@@ -587,6 +587,41 @@ void SetCull(Graphics::Impl& g, bool on) {
     else glDisable(GL_CULL_FACE);
 }
 
+void SetColorWrite(Graphics::Impl& g, bool on) {
+    if (g.colorWriteState == int(on)) return;
+    g.colorWriteState = on;
+    const GLboolean b = on ? GL_TRUE : GL_FALSE;
+    glColorMask(b, b, b, b);
+}
+
+enum class Stencil { Off, Write, Test };
+
+// Write: put `ref` wherever the draw covers. Test: draw only where the buffer holds `ref`.
+void SetStencil(Graphics::Impl& g, Stencil mode, int ref = 0) {
+    const int s = mode == Stencil::Off ? 0 : (ref << 2) | static_cast<int>(mode);
+    if (g.stencilState == s) return;
+    g.stencilState = s;
+    if (mode == Stencil::Off) {
+        glDisable(GL_STENCIL_TEST);
+        return;
+    }
+    glEnable(GL_STENCIL_TEST);
+    if (mode == Stencil::Write) {
+        glStencilFunc(GL_ALWAYS, ref, 0xFF);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+    } else {
+        glStencilFunc(GL_EQUAL, ref, 0xFF);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    }
+}
+
+// Clears must reach every colour channel, the depth and the whole stencil.
+void PrepareClear(Graphics::Impl& g) {
+    SetDepthWrite(g, true);
+    SetColorWrite(g, true);
+    glStencilMask(0xFF);
+}
+
 void UseProgram(Graphics::Impl& g, GLuint id) {
     if (g.boundProgram == id) return;
     g.boundProgram = id;
@@ -650,6 +685,16 @@ void DrawMeshItem(Graphics::Impl& g, const DrawItem& item, const ViewUniforms& v
     SetBlend(g, d.blend);
     SetDepthWrite(g, d.depthWrite && depthTest);
     SetCull(g, d.cullBackFaces && depthTest);
+    SetColorWrite(g, d.colorWrite);
+    const int stencilRef = std::clamp(static_cast<int>(std::lround(mat.GetFloat("_StencilRef"))), 0, 255);
+    if (d.writesStencil)
+        SetStencil(g, Stencil::Write, std::max(stencilRef, 1));
+    else if (stencilRef > 0)
+        SetStencil(g, Stencil::Test, stencilRef);
+    else
+        SetStencil(g, Stencil::Off);
+    const bool skipDepthTest = depthTest && !d.depthTest;
+    if (skipDepthTest) glDisable(GL_DEPTH_TEST);
     glUniformMatrix4fv(p->model, 1, GL_FALSE, &item.model.m[0][0]);
     if (p->normalMatrix >= 0) {
         float n[9];
@@ -663,6 +708,7 @@ void DrawMeshItem(Graphics::Impl& g, const DrawItem& item, const ViewUniforms& v
     glBindVertexArray(gm->vao);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
                    reinterpret_cast<void*>(static_cast<uintptr_t>(first) * sizeof(uint32_t)));
+    if (skipDepthTest) glEnable(GL_DEPTH_TEST);
     ++stats.drawCalls;
     stats.triangles += static_cast<int>(count / 3);
 }
@@ -724,6 +770,7 @@ void Graphics::RenderShadows() {
     glDisable(GL_SCISSOR_TEST);
     SetDepthWrite(g, true);
     glClear(GL_DEPTH_BUFFER_BIT);
+    SetStencil(g, Stencil::Off);
     SetBlend(g, BlendMode::Opaque);
     SetCull(g, false);  // thin pieces: both sides cast
     glEnable(GL_POLYGON_OFFSET_FILL);
@@ -759,13 +806,13 @@ void Graphics::RenderView(Camera& cam) {
     glViewport(x, y, w, h);
     glEnable(GL_SCISSOR_TEST);
     glScissor(x, y, w, h);
-    SetDepthWrite(g, true);
+    PrepareClear(g);
     if (cam.ClearFlags() == CameraClearFlags::SolidColor) {
         const Color c = cam.BackgroundColor();
         glClearColor(c.r, c.g, c.b, c.a);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     } else if (cam.ClearFlags() == CameraClearFlags::DepthOnly) {
-        glClear(GL_DEPTH_BUFFER_BIT);
+        glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     }
 
     ViewUniforms v;
@@ -833,6 +880,8 @@ void Graphics::RenderView(Camera& cam) {
         SetBlend(g, item.blend);
         SetDepthWrite(g, false);
         SetCull(g, false);
+        SetColorWrite(g, true);
+        SetStencil(g, Stencil::Off);
         BindSpriteMode(g, item.mode, item.page ? PageFor(g, *item.page) : g.whiteTexture);
         g.boundMaterial = nullptr;
         glBindVertexArray(g.spriteVao);
@@ -852,6 +901,8 @@ void Graphics::RenderOverlay() {
     glDisable(GL_DEPTH_TEST);
     SetDepthWrite(g, false);
     SetCull(g, false);
+    SetColorWrite(g, true);
+    SetStencil(g, Stencil::Off);
     SetBlend(g, BlendMode::Alpha);
     UseProgram(g, g.spriteProgram);
     g.boundMaterial = nullptr;
@@ -912,9 +963,9 @@ void Graphics::DrawFrame(bool present) {
         // Nothing looks at the screen: show black rather than whatever was there.
         glBindFramebuffer(GL_FRAMEBUFFER, g.screen.DrawFbo());
         glViewport(0, 0, g.screen.width, g.screen.height);
-        SetDepthWrite(g, true);
+        PrepareClear(g);
         glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     }
     RenderOverlay();
 

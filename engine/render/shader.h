@@ -5,7 +5,14 @@
 //                              _HColor (highlight); floats _RampThreshold, _RampSmooth; receives shadows
 //   "Pinwood/Unlit"            _Color x _MainTex x vertex colour, alpha blended, transparent queue
 //   "Pinwood/Gradient"         vertical gradient _BottomColor -> _TopColor along v; background queue
-//   "Pinwood/EmissivePicture"  _MainTex x _Emission (x _Color); float _ShadowStrength darkens shadowed parts
+//   "Pinwood/EmissivePicture"  _MainTex x _Color + _Emission (white: a white flash, black: the
+//                              picture's own colours); texels with alpha under 0.5 are discarded;
+//                              float _ShadowStrength darkens shadowed parts
+//   "Pinwood/Mask"             writes _StencilRef into the stencil buffer where it covers, nothing
+//                              else (no colour, no depth, no depth test); drawn before the geometry
+//
+// Any other material with a float _StencilRef above 0 draws only where the stencil holds that
+// value: a reveal mask. The stencil is cleared with the depth buffer.
 //
 // Material properties are uniforms whose names start with '_': vec4 for colours, float for floats,
 // sampler2D _MainTex with vec4 _MainTex_ST (tiling xy, offset zw). Engine uniforms start with "u_".
@@ -38,6 +45,9 @@ struct ShaderDesc {
     int renderQueue = RenderQueue::Geometry;
     BlendMode blend = BlendMode::Opaque;
     bool depthWrite = true;
+    bool depthTest = true;
+    bool colorWrite = true;
+    bool writesStencil = false;  ///< writes the material's _StencilRef wherever it covers
     bool cullBackFaces = true;
     bool receivesShadows = false;
     std::vector<std::pair<std::string, Color>> colorDefaults;
@@ -73,6 +83,7 @@ inline constexpr const char* Wood = "Pinwood/Wood";
 inline constexpr const char* Unlit = "Pinwood/Unlit";
 inline constexpr const char* Gradient = "Pinwood/Gradient";
 inline constexpr const char* EmissivePicture = "Pinwood/EmissivePicture";
+inline constexpr const char* Mask = "Pinwood/Mask";
 }  // namespace Shaders
 
 }  // namespace engine

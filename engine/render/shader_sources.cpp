@@ -107,9 +107,19 @@ uniform vec4 _Emission;
 uniform float _ShadowStrength;
 void main() {
     vec4 t = texture(_MainTex, v_UV) * v_Color;
+    float a = t.a * _Color.a;
+    if (a < 0.5) discard;
     float lit = mix(1.0, ShadowVisibility(v_ShadowPos), _ShadowStrength);
-    o_Color = vec4(t.rgb * _Emission.rgb * _Color.rgb * lit, t.a * _Color.a);
+    o_Color = vec4(min(t.rgb * _Color.rgb * lit + _Emission.rgb, vec3(1.0)), a);
 }
+)";
+
+const char* const kMaskVertex = R"(
+void main() { gl_Position = u_ViewProj * u_Model * vec4(a_Position, 1.0); }
+)";
+
+const char* const kMaskFragment = R"(
+void main() { o_Color = vec4(0.0); }
 )";
 
 }  // namespace
@@ -156,8 +166,22 @@ std::vector<ShaderDesc> BuiltIns() {
         d.vertexSource = kStandardVertex;
         d.fragmentSource = kEmissiveFragment;
         d.receivesShadows = true;
-        d.colorDefaults = {{"_Color", Color::White()}, {"_Emission", Color::White()}};
+        d.colorDefaults = {{"_Color", Color::White()}, {"_Emission", Color::Black()}};
         d.floatDefaults = {{"_ShadowStrength", 0.35f}};
+        out.push_back(std::move(d));
+    }
+    {
+        ShaderDesc d;
+        d.name = Shaders::Mask;
+        d.vertexSource = kMaskVertex;
+        d.fragmentSource = kMaskFragment;
+        d.renderQueue = RenderQueue::Geometry - 100;  // before anything it reveals
+        d.depthWrite = false;
+        d.depthTest = false;
+        d.colorWrite = false;
+        d.writesStencil = true;
+        d.cullBackFaces = false;
+        d.floatDefaults = {{"_StencilRef", 1.0f}};
         out.push_back(std::move(d));
     }
     return out;

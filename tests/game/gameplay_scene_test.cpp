@@ -116,7 +116,7 @@ void WriteContent(const fs::path& root) {
               Obj("QuadMask",
                   {Comp("MeshRenderer", {{"mesh", {{"primitive", "Quad"}, {"size", {16, 16}}}},
                                          {"material", "Materials/QuadMask"}})},
-                  {-8, 8, 0}));
+                  {-16, 16, 0}));
     WriteJson(root, "Prefabs/BoardActor",
               Obj("BoardActor",
                   {Comp("MeshRenderer", {{"mesh", {{"primitive", "Quad"}}}, {"material", "Materials/Board"}}),

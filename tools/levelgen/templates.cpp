@@ -115,7 +115,7 @@ Json Mover() {
 Json QuadMask() {
     Json components = Json::array({Renderer(Json{{"primitive", "Quad"}, {"size", Json::array({16.0, 16.0})}},
                                             "Materials/QuadMask", false)});
-    return Object("QuadMask", Transform(Vec(-8, 8, 0)), components);
+    return Object("QuadMask", Transform(Vec(-16, 16, 0)), components);
 }
 
 Json Board() {
@@ -206,11 +206,14 @@ void AddTemplateJobs(Output& out, Jobs& jobs) {
         out.Json("Materials/Wood", base);
         out.Json("Materials/WoodSelected", selected);
         out.Json("Materials/WoodSnapped", snapped);
-        out.Json("Materials/FinalMesh", MaterialJson("Pinwood/EmissivePicture", Hex(0xFFFFFF),
-                                                     Json{{"_Emission", ToJson(Hex(0xFFFFFF))},
-                                                          {"_HColor", ToJson(Hex(0x828282))},
-                                                          {"_SColor", ToJson(Hex(0x000000))}},
-                                                     "PieceTextures/0", kPieceTile));
+        // The level's picture shows only where the QuadMask has been (stencil 1).
+        Json finalMesh = MaterialJson("Pinwood/EmissivePicture", Hex(0xFFFFFF),
+                                      Json{{"_Emission", ToJson(Hex(0xFFFFFF))},
+                                           {"_HColor", ToJson(Hex(0x828282))},
+                                           {"_SColor", ToJson(Hex(0x000000))}},
+                                      "PieceTextures/0", kPieceTile);
+        finalMesh["Floats"] = Json{{"_StencilRef", 1}};
+        out.Json("Materials/FinalMesh", finalMesh);
         out.Json("Materials/Pin", MaterialJson("Pinwood/Wood", t.pin,
                                                Json{{"_HColor", ToJson(Hex(0xFFFFFF))},
                                                     {"_SColor", ToJson(Shade(t.pin, -0.5))}}));
@@ -223,7 +226,9 @@ void AddTemplateJobs(Output& out, Jobs& jobs) {
         out.Json("Materials/Outline", MaterialJson("Pinwood/Unlit", t.outline));
         out.Json("Materials/BackgroundWood", MaterialJson("Pinwood/Unlit", Hex(0xFFFFFF), Json::object(),
                                                           "BackgroundTextures/0", kWallpaperTile));
-        out.Json("Materials/QuadMask", MaterialJson("Pinwood/Unlit", t.backgroundBottom));
+        Json quadMask = MaterialJson("Pinwood/Mask", t.backgroundBottom);
+        quadMask["Floats"] = Json{{"_StencilRef", 1}};
+        out.Json("Materials/QuadMask", quadMask);
         out.Json("Materials/Particle", MaterialJson("Pinwood/Unlit", Hex(0xFFFFFF)));
         out.Json("Config/GameConfig", GameConfig());
     });

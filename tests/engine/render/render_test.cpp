@@ -137,7 +137,7 @@ TEST_F(TextureRoundTrip, PixelsFromMemoryComeBackThroughARenderTexture) {
 TEST_F(TextureRoundTrip, RemovingTheTextureDrawsTheColourAlone) {
     auto* r = FindObjectOfType<MeshRenderer>();
     r->SharedMaterial()->SetMainTexture(nullptr);
-    r->SharedMaterial()->SetColor("_Emission", Color(0.5f, 1, 0));
+    r->SharedMaterial()->SetColor(Color(0.5f, 1, 0));
     Graphics::Get().RenderNow();
     const Rgba c = PixelAt(*target->ReadPixels(), 3, 3);
     EXPECT_NEAR(c.r, 128, 1);
@@ -188,12 +188,52 @@ TEST_F(RenderTest, TransparentDrawsAfterOpaqueAndBlendOverThem) {
     // Nearer to the camera but added first: it still draws after the opaque quad behind it.
     MakeQuad("Glass", {0, 0, -1}, 2, glass);
     auto red = Material::Create(Shaders::EmissivePicture);
-    red->SetColor("_Emission", Color(1, 0, 0));
+    red->SetColor(Color(1, 0, 0));
     MakeQuad("Red", {0, 0, 1}, 4, red)->SetShadowCasting(false);
     const Rgba c = At(Graphics::Get(), cam, {0, 0, -1});
     EXPECT_EQ(c.r, 255);
     EXPECT_NEAR(c.g, 128, 1);
     EXPECT_NEAR(c.b, 128, 1);
+}
+
+TEST_F(RenderTest, APictureBehindAMaskShowsOnlyWhereTheMaskCovers) {
+    Camera* cam = MakeCamera();
+    Graphics& g = Graphics::Get();
+    auto blue = Material::Create(Shaders::EmissivePicture);
+    blue->SetColor(Color(0, 0, 1));
+    MakeQuad("Backdrop", {0, 0, 2}, 12, blue)->SetShadowCasting(false);
+
+    // 2 x 2 texels, top row first: red everywhere but the bottom-left one, which is transparent.
+    std::vector<uint8_t> px = {255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 0, 255, 0, 0, 255};
+    auto picture = Material::Create(Shaders::EmissivePicture);
+    picture->SetMainTexture(Texture::FromPixels(2, 2, px));
+    picture->SetFloat("_StencilRef", 1);
+    MakeQuad("Picture", {0, 0, 0}, 4, picture)->SetShadowCasting(false);
+
+    // Nearer the camera than the picture, over the left half of the view; it must not hide it.
+    auto maskMaterial = Material::Create(Shaders::Mask);
+    MeshRenderer* mask = MakeQuad("Mask", {-4, 0, -1}, 8, maskMaterial);
+    mask->SetShadowCasting(false);
+
+    auto expect = [&](Vec3 where, int r, int gg, int b, const char* what) {
+        const Rgba c = At(g, cam, where);
+        EXPECT_EQ(c.r, r) << what;
+        EXPECT_EQ(c.g, gg) << what;
+        EXPECT_EQ(c.b, b) << what;
+    };
+    expect({-1, 1, 0}, 255, 0, 0, "under the mask: the picture's own colour");
+    expect({1, 1, 0}, 0, 0, 255, "away from the mask: nothing of the picture");
+    expect({-1, -1, 0}, 0, 0, 255, "a transparent texel draws nothing, even under the mask");
+    expect({-3, 0, 0}, 0, 0, 255, "the mask itself is never seen");
+
+    picture->SetColor("_Emission", Color::White());
+    expect({-1, 1, 0}, 255, 255, 255, "white emission: white texels");
+    expect({1, 1, 0}, 0, 0, 255, "still hidden away from the mask");
+
+    picture->SetColor("_Emission", Color::Black());
+    mask->transform()->SetPosition({4, 0, -1});
+    expect({1, 1, 0}, 255, 0, 0, "the mask moved: revealed there");
+    expect({-1, 1, 0}, 0, 0, 255, "and hidden where it left");
 }
 
 TEST(TextLayoutTest, ChineseCaptionsHaveGlyphsAndAlign) {

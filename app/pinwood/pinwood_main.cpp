@@ -33,17 +33,23 @@ using namespace engine;
 
 namespace {
 
+// Open the window (or the headless surface when asked or when there is no display). False, with
+// the reason printed, when neither can be had.
+bool StartGraphics(bool headless, const char* title, GraphicsOptions& o) {
+    o = GraphicsOptions::FromEnvironment();
+    o.headless = headless || o.headless;
+    o.title = title;
+    std::string error;
+    if (Graphics::Get().Init(o, &error)) return true;
+    std::fprintf(stderr, "pinwood: can't start the renderer: %s\n", error.c_str());
+    return false;
+}
+
 // The board demo: in a window until it is closed, or headless for `frames` frames with a script
 // that drags the star and a screenshot taken mid-drag.
 int RunBoard(Runtime& rt, bool headless, int frames, const std::string& screenshot) {
-    GraphicsOptions o = GraphicsOptions::FromEnvironment();
-    o.headless = headless || o.headless;
-    o.title = "Pinwood";
-    std::string error;
-    if (!Graphics::Get().Init(o, &error)) {
-        std::fprintf(stderr, "pinwood: can't start the renderer: %s\n", error.c_str());
-        return 1;
-    }
+    GraphicsOptions o;
+    if (!StartGraphics(headless, "Pinwood", o)) return 1;
     demo::RegisterBoardScene(1);
     rt.LoadScene(1);
     if (!o.headless) {
@@ -89,14 +95,8 @@ int RunBoard(Runtime& rt, bool headless, int frames, const std::string& screensh
 
 // The UI gallery: in a window until closed; headless it plays its script and writes screenshots.
 int RunGallery(Runtime& rt, bool headless, int frames, const std::string& screenshotDir) {
-    GraphicsOptions o = GraphicsOptions::FromEnvironment();
-    o.headless = headless || o.headless;
-    o.title = "Pinwood · UI gallery";
-    std::string error;
-    if (!Graphics::Get().Init(o, &error)) {
-        std::fprintf(stderr, "pinwood: can't start the renderer: %s\n", error.c_str());
-        return 1;
-    }
+    GraphicsOptions o;
+    if (!StartGraphics(headless, "Pinwood · UI gallery", o)) return 1;
     gallery::GalleryOptions go;
     go.screenshotDir = screenshotDir.empty() ? "screenshots" : screenshotDir;
     gallery::RegisterGalleryScene(2, go);
@@ -201,14 +201,8 @@ class AutoplayBot final : public InputSource {
 // frames, the screenshot is taken a moment after the win (or at the end), and the run goes on
 // until the next level has loaded.
 int RunGame(Runtime& rt, bool headless, int frames, const std::string& screenshot) {
-    GraphicsOptions o = GraphicsOptions::FromEnvironment();
-    o.headless = headless || o.headless;
-    o.title = "Pinwood";
-    std::string error;
-    if (!Graphics::Get().Init(o, &error)) {
-        std::fprintf(stderr, "pinwood: can't start the renderer: %s\n", error.c_str());
-        return 1;
-    }
+    GraphicsOptions o;
+    if (!StartGraphics(headless, "Pinwood", o)) return 1;
     pinwood::RegisterGameScene(3);
     rt.LoadScene(3);
     if (!o.headless) {

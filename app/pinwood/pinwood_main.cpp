@@ -206,8 +206,18 @@ int RunGame(Runtime& rt, bool headless, int frames, const std::string& screensho
     pinwood::RegisterGameScene(3);
     rt.LoadScene(3);
     if (!o.headless) {
+        std::printf("pinwood: window on %s; turn the pieces about their pins; close the window to quit\n",
+                    Graphics::Get().RendererName().c_str());
         Time::SetTargetFrameRate(60);
-        rt.Run();
+        if (frames <= 0 && screenshot.empty()) {
+            rt.Run();
+            return 0;
+        }
+        // A bounded window run (checks under a virtual display): the given frames, one screenshot.
+        for (int f = 0; rt.IsPlaying() && (frames <= 0 || f < frames); ++f) {
+            if (f == 30 && !screenshot.empty()) Graphics::Get().CaptureScreenshot(screenshot);
+            rt.Step();
+        }
         return 0;
     }
 
@@ -303,7 +313,7 @@ int main(int argc, char** argv) {
     CLI::App cli{"Pinwood: turn the wooden pieces about their pins until the picture is whole."};
     bool headless = false;
     int frames = 0;
-    std::string scene = "board";
+    std::string scene = "game";
     std::string screenshot;
     std::string dataDir;
     std::string logFile;

@@ -45,6 +45,21 @@ bool StartGraphics(bool headless, const char* title, GraphicsOptions& o) {
     return false;
 }
 
+// In a window at 60 fps until it is closed; with frames or a screenshot asked for (checks under
+// a virtual display), only that many frames, with one screenshot at frame 30.
+int RunWindow(Runtime& rt, int frames, const std::string& screenshot) {
+    Time::SetTargetFrameRate(60);
+    if (frames <= 0 && screenshot.empty()) {
+        rt.Run();
+        return 0;
+    }
+    for (int f = 0; rt.IsPlaying() && (frames <= 0 || f < frames); ++f) {
+        if (f == 30 && !screenshot.empty()) Graphics::Get().CaptureScreenshot(screenshot);
+        rt.Step();
+    }
+    return 0;
+}
+
 // The board demo: in a window until it is closed, or headless for `frames` frames with a script
 // that drags the star and a screenshot taken mid-drag.
 int RunBoard(Runtime& rt, bool headless, int frames, const std::string& screenshot) {
@@ -55,17 +70,7 @@ int RunBoard(Runtime& rt, bool headless, int frames, const std::string& screensh
     if (!o.headless) {
         std::printf("pinwood: window on %s; drag a piece, Space for confetti, Esc to quit\n",
                     Graphics::Get().RendererName().c_str());
-        Time::SetTargetFrameRate(60);
-        if (frames <= 0 && screenshot.empty()) {
-            rt.Run();
-            return 0;
-        }
-        // A bounded window run (checks under a virtual display): the given frames, one screenshot.
-        for (int f = 0; rt.IsPlaying() && (frames <= 0 || f < frames); ++f) {
-            if (f == 30 && !screenshot.empty()) Graphics::Get().CaptureScreenshot(screenshot);
-            rt.Step();
-        }
-        return 0;
+        return RunWindow(rt, frames, screenshot);
     }
 
     rt.StepFrame();  // builds the scene
@@ -208,17 +213,7 @@ int RunGame(Runtime& rt, bool headless, int frames, const std::string& screensho
     if (!o.headless) {
         std::printf("pinwood: window on %s; turn the pieces about their pins; close the window to quit\n",
                     Graphics::Get().RendererName().c_str());
-        Time::SetTargetFrameRate(60);
-        if (frames <= 0 && screenshot.empty()) {
-            rt.Run();
-            return 0;
-        }
-        // A bounded window run (checks under a virtual display): the given frames, one screenshot.
-        for (int f = 0; rt.IsPlaying() && (frames <= 0 || f < frames); ++f) {
-            if (f == 30 && !screenshot.empty()) Graphics::Get().CaptureScreenshot(screenshot);
-            rt.Step();
-        }
-        return 0;
+        return RunWindow(rt, frames, screenshot);
     }
 
     rt.StepFrames(2);  // builds the scene and loads the first level

@@ -317,6 +317,19 @@ std::vector<std::string> Resources::List(const std::string& folder,
     return out;
 }
 
+size_t Resources::UnloadUnusedAssets() {
+    size_t dropped = 0;
+    for (auto it = cache_.begin(); it != cache_.end();) {
+        if (it->second.use_count() == 1) {
+            it = cache_.erase(it);
+            ++dropped;
+        } else {
+            ++it;
+        }
+    }
+    return dropped;
+}
+
 std::vector<std::shared_ptr<JsonAsset>> Resources::LoadAllJson(const std::string& folder) {
     std::vector<std::shared_ptr<JsonAsset>> out;
     for (const std::string& p : List(folder, kJsonExt))

@@ -86,6 +86,8 @@ void LevelManager::ClearLevel() {
     if (LevelData* level = Level.Get()) Utility::SafeDestroy(level);
     Level = nullptr;
     if (engine::GameObject* mask = QuadMask.Get()) mask->transform()->SetPosition(kMaskRest);
+    // The old level's template, picture and meshes go with it.
+    engine::Resources::Get().UnloadUnusedAssets();
 }
 
 void LevelManager::LoadLevel() {

@@ -2,13 +2,14 @@
 // an autoplay bot and a screenshot); the demos beside it: the board (pieces on pins under physics),
 // the UI gallery, and the engine scene (objects, routines, tweens and the preference store,
 // headless).
-#include <unistd.h>
+
+#include <sys/resource.h>
 
 #include <CLI/CLI.hpp>
-#include <algorithm>
-#include <cmath>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <thread>
 
 #include "board_scene.h"
 #include "demo_scene.h"
@@ -20,10 +21,9 @@
 #include "engine/render/render.h"
 #include "engine/runtime.h"
 #include "gallery_scene.h"
+#include "game/autoplay.h"
 #include "game/game_igniter.h"
 #include "game/level_manager.h"
-#include "game/piece_actor.h"
-#include "game/placeholders.h"
 #include "game_scene.h"
 #include "platform/reachability.h"
 #include "sdk/core/device_utils.h"
@@ -123,159 +123,139 @@ int RunGallery(Runtime& rt, bool headless, int frames, const std::string& screen
     return g.scriptDone && g.secondScreenOpened && g.secondScreenClosed ? 0 : 1;
 }
 
-// Plays the game scene like a person would: presses on the next free piece (one whose parent has
-// snapped) as far from its pin as its colliders reach, moves the finger round the pin toward the
-// solved angle a little ahead of the piece, and lifts once the piece has snapped. A piece that
-// won't come is let go after a while and tried again later.
-class AutoplayBot final : public InputSource {
-  public:
-    int touches = 0;
-    int giveUps = 0;
-
-    void Pump(InputState& input, int64_t) override {
-        pinwood::LevelManager* lm = pinwood::LevelManager::Instance();
-        Camera* cam = Camera::Main();
-        if (!lm || !lm->Level || !cam) return;
-        if (pinwood::PieceActor* p = held_.Get()) {
-            if (p->IsSnapped || ++heldFrames_ > kHoldFrames) {
-                if (!p->IsSnapped) ++giveUps;
-                input.TouchUp(0, finger_);
-                held_ = nullptr;
-                last_ = p;
-                return;
-            }
-            const Vec3 pin = p->transform()->Position();
-            const float current = p->transform()->EulerAngles().z;
-            const float delta = Mathf::DeltaAngle(current, p->CorrectTransform.Rotation.z);
-            const float ahead = current + std::clamp(delta, -25.0f, 25.0f);
-            finger_ = Screen(cam, pin + Quat::Euler(0, 0, ahead) * grabLocal_);
-            input.TouchMove(0, finger_);
-            return;
-        }
-        if (level_ != lm->Level.Get()) {
-            level_ = lm->Level.Get();
-            last_ = nullptr;
-        }
-        pinwood::PieceActor* pick = nullptr;
-        for (const auto& ref : lm->Level->PieceTransforms) {
-            pinwood::PieceActor* p = ref.Get();
-            if (!p || p->IsSnapped || (p->DependentPiece && !p->DependentPiece->IsSnapped)) continue;
-            // The one just given up on goes last, so another piece gets a turn.
-            if (!pick || pick == last_.Get()) pick = p;
-        }
-        if (!pick || !GrabPoint(pick, grabLocal_)) return;
-        finger_ = Screen(cam, pick->transform()->Position() + pick->transform()->Rotation() * grabLocal_);
-        input.TouchDown(0, finger_);
-        held_ = pick;
-        heldFrames_ = 0;
-        ++touches;
-    }
-
-  private:
-    static constexpr int kHoldFrames = 600;
-
-    // The centre of the collider box farthest from the pin (local to the piece, in its plane).
-    static bool GrabPoint(pinwood::PieceActor* piece, Vec3& local) {
-        float best = -1;
-        for (Transform* child : piece->transform()->Children()) {
-            auto* boxes = child->gameObject()->GetComponent<BoxCompoundCollider>();
-            if (!boxes) continue;
-            for (const BoxCompoundCollider::Box& b : boxes->Boxes()) {
-                const float d = b.center.x * b.center.x + b.center.y * b.center.y;
-                if (d > best) {
-                    best = d;
-                    local = {b.center.x, b.center.y, 0};
-                }
-            }
-        }
-        return best >= 0;
-    }
-    static Vec2 Screen(Camera* cam, Vec3 world) {
-        const Vec3 s = cam->WorldToScreenPoint({world.x, world.y, -0.1f});
-        return {s.x, s.y};
-    }
-    Ref<pinwood::PieceActor> held_;
-    Ref<pinwood::PieceActor> last_;
-    pinwood::LevelData* level_ = nullptr;
-    Vec3 grabLocal_;
-    Vec2 finger_;
-    int heldFrames_ = 0;
+// The game. Without autoplay: in a window until it is closed (or for `frames` frames), headless
+// for `frames` frames. With autoplay the bot plays `autoplay` levels through the real input path,
+// one line per level and a summary are printed, and the run ends once the last win animation has
+// played. Screenshots (when a folder is given): the first frame of each level and the solved board
+// just before the hand-over to the next screen.
+struct GameRunOptions {
+    bool headless = false;
+    int frames = 0;    // 0: no limit
+    int autoplay = 0;  // levels to play; 0: nobody plays
+    std::string screenshotsDir;
+    std::string screenshot;  // one PNG at frame 30 (window checks under a virtual display)
 };
 
-// The game: in a window until it is closed; headless the autoplay bot plays for at most `frames`
-// frames, the screenshot is taken a moment after the win (or at the end), and the run goes on
-// until the next level has loaded.
-int RunGame(Runtime& rt, bool headless, int frames, const std::string& screenshot) {
+int RunGame(Runtime& rt, const GameRunOptions& opt) {
     GraphicsOptions o;
-    if (!StartGraphics(headless, "Pinwood", o)) return 1;
+    if (!StartGraphics(opt.headless, "Pinwood", o)) return 1;
     pinwood::RegisterGameScene(3);
     rt.LoadScene(3);
-    if (!o.headless) {
+    if (!o.headless && opt.autoplay == 0 && opt.screenshotsDir.empty()) {
         std::printf("pinwood: window on %s; turn the pieces about their pins; close the window to quit\n",
                     Graphics::Get().RendererName().c_str());
-        return RunWindow(rt, frames, screenshot);
+        return RunWindow(rt, opt.frames, opt.screenshot);
     }
+    if (!opt.screenshotsDir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(opt.screenshotsDir, ec);
+        if (ec) {
+            std::fprintf(stderr, "pinwood: can't create %s: %s\n", opt.screenshotsDir.c_str(),
+                         ec.message().c_str());
+            return 1;
+        }
+    }
+    const auto shotPath = [&](int index, int32_t id, const char* what) {
+        char name[96];
+        std::snprintf(name, sizeof name, "level%02d-id%d-%s.png", index, id, what);
+        return (std::filesystem::path(opt.screenshotsDir) / name).string();
+    };
+    if (!o.headless) Time::SetTargetFrameRate(60);
+    // The window paces itself to the target frame rate; headless frames are exact 1/60 s, as fast
+    // as they come.
+    const auto wallStart = std::chrono::steady_clock::now();
+    auto nextFrame = wallStart;
+    const auto step = [&] {
+        if (o.headless) {
+            rt.StepFrame();
+            return;
+        }
+        std::this_thread::sleep_until(nextFrame);
+        nextFrame += std::chrono::microseconds(1000000 / 60);
+        rt.Step();
+    };
 
-    rt.StepFrames(2);  // builds the scene and loads the first level
-    pinwood::LevelManager* lm = pinwood::LevelManager::Instance();
-    pinwood::GameIgniter* igniter = pinwood::GameIgniter::Instance();
-    if (!lm || !igniter || !lm->Level) {
-        std::fprintf(stderr,
-                     "pinwood: the game scene has no level (are the baked levels in the resources?)\n");
-        return 1;
+    pinwood::AutoplayBot bot;
+    if (opt.autoplay > 0) rt.AddInputSource(&bot);
+    // A level that takes this long (game time) is taken as lost: the run fails.
+    constexpr double kLevelLimitSeconds = 120.0;
+    // The solved board with its picture, shortly before the next screen takes over.
+    constexpr double kSolvedShotSeconds = 2.4;
+
+    Ref<pinwood::LevelData> level;  // a weak handle: a new level may take the old one's memory
+    int index = 0, won = 0, totalTouches = 0;
+    int32_t levelId = -1;
+    size_t pieces = 0;
+    double levelStart = 0, wonAt = -1, gameSeconds = 0;
+    int32_t passedAtStart = 0;
+    bool failed = false, finished = false;
+    for (int f = 0; rt.IsPlaying() && (opt.frames <= 0 || f < opt.frames); ++f) {
+        pinwood::LevelManager* lm = pinwood::LevelManager::Instance();
+        pinwood::GameIgniter* igniter = pinwood::GameIgniter::Instance();
+        if (f > 1 && (!lm || !igniter)) {
+            std::fprintf(stderr, "pinwood: the game scene did not start (see the log above)\n");
+            failed = true;
+            break;
+        }
+        const double now = Time::UnscaledTime();
+        if (lm && lm->Level && lm->Level.Get() != level.Get() && wonAt < 0) {
+            level = lm->Level;
+            ++index;
+            levelId = lm->CurrentLevelId;
+            pieces = lm->Level->PieceTransforms.size();
+            levelStart = now;
+            passedAtStart = igniter->PlayerData->Model.LevelsPassed;
+            bot.ResetCounts();
+            if (!opt.screenshotsDir.empty()) Graphics::Get().CaptureScreenshot(shotPath(index, levelId, "start"));
+        }
+        if (level && wonAt < 0 && igniter->PlayerData->Model.LevelsPassed > passedAtStart) {
+            wonAt = now;
+            passedAtStart = igniter->PlayerData->Model.LevelsPassed;  // one win per level
+            ++won;
+            totalTouches += bot.Touches();
+            gameSeconds += wonAt - levelStart;
+            if (opt.autoplay > 0)
+                std::printf("level %d: pieces %zu, touches %d, %.1f s\n", levelId, pieces, bot.Touches(),
+                            wonAt - levelStart);
+            std::fflush(stdout);
+        }
+        if (wonAt >= 0 && now - wonAt >= kSolvedShotSeconds) {
+            if (!opt.screenshotsDir.empty()) Graphics::Get().CaptureScreenshot(shotPath(index, levelId, "solved"));
+            wonAt = -1;
+            if (opt.autoplay > 0 && won >= opt.autoplay) {
+                finished = true;
+                rt.StepFrame(1.0 / 60.0);  // draws the screenshot
+                break;
+            }
+        }
+        if (opt.autoplay > 0 && level && wonAt < 0 && now - levelStart > kLevelLimitSeconds) {
+            std::printf("level %d: pieces %zu, touches %d, NOT won within %.0f s\n", levelId, pieces,
+                        bot.Touches(), kLevelLimitSeconds);
+            failed = true;
+            break;
+        }
+        if (f == 30 && !opt.screenshot.empty()) Graphics::Get().CaptureScreenshot(opt.screenshot);
+        step();
     }
-    const int firstLevel = lm->CurrentLevelId;
-    const size_t pieces = lm->Level->PieceTransforms.size();
-    AutoplayBot bot;
-    rt.AddInputSource(&bot);
-    const int shotDelay = 2;  // the solved board, before the win animation covers it
-    int wonAt = -1, shotAt = -1, nextAt = -1, f = 0;
-    size_t snapped = 0;
-    const int32_t passedBefore = igniter->PlayerData->Model.LevelsPassed;
-    for (; f < frames && rt.IsPlaying(); ++f) {
-        if (wonAt < 0 && lm->Level) {
-            snapped = 0;
-            for (const auto& ref : lm->Level->PieceTransforms)
-                if (ref && ref->IsSnapped) ++snapped;
-        }
-        if (wonAt < 0 && igniter->PlayerData->Model.LevelsPassed > passedBefore) {
-            wonAt = f;
-            rt.RemoveInputSource(&bot);
-        }
-        if (shotAt < 0 && wonAt >= 0 && f >= wonAt + shotDelay && !screenshot.empty()) {
-            Graphics::Get().CaptureScreenshot(screenshot);
-            shotAt = f;
-        }
-        if (wonAt >= 0 && nextAt < 0 &&
-            pinwood::UIGameEnd::Instance().Activations + pinwood::UIChest::Instance().Activations > 0) {
-            nextAt = f;
-        }
-        if (nextAt >= 0 && shotAt >= 0 && f > shotAt + 2) break;
-        rt.StepFrame();
-    }
-    if (wonAt < 0) {
+    if (opt.autoplay > 0) {
+        bot.Release(rt.GetInput());
         rt.RemoveInputSource(&bot);
-        if (!screenshot.empty()) {
-            Graphics::Get().CaptureScreenshot(screenshot);
-            shotAt = f;
-        }
     }
-    rt.StepFrames(2);  // let the screenshot be written
-    std::printf("pinwood game (headless, %s): level %d, %zu pieces, %d frames\n",
-                Graphics::Get().RendererName().c_str(), firstLevel, pieces, f);
-    std::printf("  %zu of %zu pieces snapped under %d touches (%d let go unsnapped)\n", snapped, pieces,
-                bot.touches, bot.giveUps);
-    if (wonAt >= 0)
-        std::printf("  level won at frame %d (%.1f s)\n", wonAt, double(wonAt) / 60.0);
-    else
-        std::printf("  level NOT won within %d frames\n", frames);
-    if (nextAt >= 0)
-        std::printf("  next level loaded at frame %d: level %d, %zu pieces\n", nextAt, lm->CurrentLevelId,
-                    lm->Level ? lm->Level->PieceTransforms.size() : size_t(0));
-    else if (wonAt >= 0)
-        std::printf("  next level NOT loaded within the run\n");
-    if (!screenshot.empty()) std::printf("  screenshot: %s (frame %d)\n", screenshot.c_str(), shotAt);
-    return wonAt >= 0 && nextAt >= 0 ? 0 : 1;
+    rt.StepFrames(1);  // writes a screenshot asked for in the last frame
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    if (opt.autoplay > 0) {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        std::printf(
+            "autoplay: %d of %d levels won, %d touches, %.1f s of game time, %.2f s wall, peak memory %.0f MB "
+            "(%s)\n",
+            won, opt.autoplay, totalTouches, gameSeconds, wall, double(usage.ru_maxrss) / 1024.0,
+            o.headless ? "headless" : "window");
+        if (!opt.screenshotsDir.empty()) std::printf("screenshots: %s\n", opt.screenshotsDir.c_str());
+        return finished && !failed ? 0 : 1;
+    }
+    return failed ? 1 : 0;
 }
 
 int RunEngineScene(Runtime& rt, int frames) {
@@ -308,28 +288,37 @@ int main(int argc, char** argv) {
     CLI::App cli{"Pinwood: turn the wooden pieces about their pins until the picture is whole."};
     bool headless = false;
     int frames = 0;
+    int autoplay = 0;
     std::string scene = "game";
     std::string screenshot;
+    std::string screenshotsDir;
     std::string dataDir;
     std::string logFile;
     bool offline = false;
-    cli.add_flag("--headless", headless, "Run without a window: scripted input, exact 1/60 s frames");
+    bool debugPanel = false;
+    cli.add_flag("--headless", headless,
+                 "No window (offscreen rendering); fixed 1/60 s frames, as fast as they come");
+    cli.add_option("--autoplay", autoplay,
+                   "Game: a bot plays this many levels through the touch input, then the game exits")
+        ->check(CLI::PositiveNumber);
+    cli.add_option("--screenshots", screenshotsDir,
+                   "Game: write a PNG into this folder at the first frame of each level and after each "
+                   "win animation; gallery: where its screenshots go");
+    cli.add_option("--data-dir", dataDir,
+                   "Where the player's data (the preference store) is kept (default: the XDG data "
+                   "directory, $XDG_DATA_HOME/pinwood or ~/.local/share/pinwood)");
     cli.add_option("--frames", frames,
-                   "Frames to run headless before quitting (default: 240 board, 600 engine, 3600 game)")
+                   "Run this many frames and exit (headless defaults: 240 board, 600 engine, 1200 gallery, "
+                   "600 game without autoplay)")
         ->check(CLI::PositiveNumber);
     cli.add_option(
            "--scene", scene,
            "What to run: game (the levels), board (pieces on pins, physics), gallery (the UI toolkit) or "
            "engine (headless only)")
         ->check(CLI::IsMember({"game", "board", "gallery", "engine"}));
-    bool debugPanel = false;
     cli.add_flag("--debug-panel", debugPanel, "Open the debug options panel at start (F1 toggles it)");
-    std::string shotDir;
-    cli.add_option("--screenshot-dir", shotDir, "Gallery: where the headless run writes its screenshots");
     cli.add_option("--screenshot", screenshot,
-                   "Board and game: write a PNG (headless: board mid-drag, game after the win)");
-    cli.add_option("--data-dir", dataDir,
-                   "Where the player's data is kept (default: the XDG data directory)");
+                   "Board and window checks: write one PNG (board headless: mid-drag; in a window: frame 30)");
     cli.add_option("--log-file", logFile, "Also write the log to this file");
     cli.add_flag("--offline", offline,
                  "Treat the internet as unreachable (the SDK's services are not contacted)");
@@ -340,14 +329,6 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    // The headless game plays from a fresh start (level 0) unless told where the player's data is.
-    std::filesystem::path freshData;
-    if (scene == "game" && headless && dataDir.empty()) {
-        freshData = std::filesystem::temp_directory_path() / ("pinwood-autoplay-" + std::to_string(getpid()));
-        std::error_code ec;
-        std::filesystem::remove_all(freshData, ec);
-        dataDir = freshData.string();
-    }
     ApplicationInfo app;
     app.dataDirectory = dataDir;
     const bool manualClock = headless || scene == "engine";
@@ -383,16 +364,18 @@ int main(int argc, char** argv) {
     int status = 0;
     if (scene == "engine")
         status = RunEngineScene(rt, frames > 0 ? frames : 600);
-    else if (scene == "game")
-        status = RunGame(rt, headless, frames > 0 ? frames : (headless ? 3600 : 0), screenshot);
-    else if (scene == "gallery")
-        status = RunGallery(rt, headless, frames > 0 ? frames : 1200, shotDir);
+    else if (scene == "game") {
+        GameRunOptions opt;
+        opt.headless = headless;
+        opt.autoplay = autoplay;
+        opt.frames = frames > 0 ? frames : (headless && autoplay == 0 ? 600 : 0);
+        opt.screenshotsDir = screenshotsDir;
+        opt.screenshot = screenshot;
+        status = RunGame(rt, opt);
+    } else if (scene == "gallery")
+        status = RunGallery(rt, headless, frames > 0 ? frames : 1200, screenshotsDir);
     else
         status = RunBoard(rt, headless, frames > 0 ? frames : (headless ? 240 : 0), screenshot);
     rt.Quit();
-    if (!freshData.empty()) {
-        std::error_code ec;
-        std::filesystem::remove_all(freshData, ec);
-    }
     return status;
 }

@@ -94,6 +94,19 @@ TEST_F(ResourcesTest, LoadAllIsInNaturalOrder) {
     EXPECT_EQ(ids, (std::vector<int>{0, 1, 2, 10, 100}));
 }
 
+TEST_F(ResourcesTest, UnloadingUnusedKeepsWhatIsStillHeldAndReloadsTheRest) {
+    res.ClearCache();
+    Write(root / "Held.json", "{\"v\":1}");
+    Write(root / "Dropped.json", "{\"v\":1}");
+    auto held = res.LoadJson("Held");
+    const JsonAsset* dropped = res.LoadJson("Dropped").get();
+    ASSERT_NE(dropped, nullptr);
+    EXPECT_EQ(res.UnloadUnusedAssets(), 1u);
+    EXPECT_EQ(res.LoadJson("Held"), held);  // the same object, not read again
+    Write(root / "Dropped.json", "{\"v\":2}");
+    EXPECT_EQ(res.LoadJson("Dropped")->json["v"], 2);  // read from disk afresh
+}
+
 TEST_F(ResourcesTest, LaterRootsAreFallbacks) {
     const fs::path second = MakeTempDir("LaterRootsSecond");
     res.AddRoot(second.string());

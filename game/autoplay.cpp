@@ -1,0 +1,122 @@
+#include "game/autoplay.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/layers.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics.h"
+#include "engine/render/camera.h"
+#include "game/level_manager.h"
+#include "game/piece_actor.h"
+#include "game/player_controller.h"
+
+namespace pinwood {
+
+using engine::Vec2;
+using engine::Vec3;
+
+Vec2 AutoplayBot::Screen(engine::Camera* cam, Vec3 world) {
+    // Aim at the face of the piece, on the hit plane's side of the board.
+    const Vec3 s = cam->WorldToScreenPoint({world.x, world.y, -0.1f});
+    return {s.x, s.y};
+}
+
+bool AutoplayBot::GrabPoint(PieceActor* piece, engine::Camera* cam, Vec3& local) {
+    engine::Transform* pt = piece->transform();
+    const Vec3 pin = pt->Position();
+    // Collider box centres in world space, farthest from the pin first: the longer the lever,
+    // the easier the piece turns.
+    std::vector<std::pair<float, Vec3>> candidates;
+    auto collect = [&](engine::Transform* t) {
+        auto* boxes = t->gameObject()->GetComponent<engine::BoxCompoundCollider>();
+        if (!boxes) return;
+        for (const engine::BoxCompoundCollider::Box& b : boxes->Boxes()) {
+            const Vec3 w = t->TransformPoint(b.center);
+            const float dx = w.x - pin.x, dy = w.y - pin.y;
+            candidates.push_back({dx * dx + dy * dy, w});
+        }
+    };
+    collect(pt);
+    for (engine::Transform* child : pt->Children()) collect(child);
+    std::sort(candidates.begin(), candidates.end(),
+              [](const auto& a, const auto& b) { return a.first > b.first; });
+    const uint32_t mask = engine::Layers::GetMask({"Piece"});
+    // Try the far points first; a point another piece covers picks that piece instead.
+    size_t tries = 0;
+    for (const auto& [d2, world] : candidates) {
+        if (++tries > 64) break;
+        const engine::Ray ray = cam->ScreenPointToRay(Screen(cam, world));
+        engine::RaycastHit hit;
+        if (!engine::Physics::Raycast(ray.origin, ray.direction, hit, PlayerController::kRayLength, mask))
+            continue;
+        if (!hit.gameObject || hit.gameObject->GetComponentInParent<PieceActor>() != piece) continue;
+        const Vec3 l = pt->Rotation().Inverse() * (world - pin);
+        local = {l.x, l.y, 0};
+        return true;
+    }
+    return false;
+}
+
+void AutoplayBot::Release(engine::InputState& input) {
+    if (!held_ && !heldFrames_) return;
+    input.TouchUp(0, finger_);
+    held_ = nullptr;
+    heldFrames_ = 0;
+}
+
+void AutoplayBot::Pump(engine::InputState& input, int64_t) {
+    LevelManager* lm = LevelManager::Instance();
+    engine::Camera* cam = engine::Camera::Main();
+    if (!lm || !lm->Level || !cam) {
+        if (held_) Release(input);
+        return;
+    }
+    if (level_.Get() != lm->Level.Get()) {
+        level_ = lm->Level;
+        last_ = nullptr;
+    }
+    if (PieceActor* p = held_.Get()) {
+        PlayerController* pc = PlayerController::Instance();
+        // Lift when the piece is in, when the touch picked something else, or after a while.
+        const bool wrongPick = heldFrames_ == 1 && pc && pc->SelectedPiece.Get() != p && !p->IsSnapped;
+        if (p->IsSnapped || wrongPick || ++heldFrames_ > kHoldFrames) {
+            if (!p->IsSnapped) ++giveUps_;
+            input.TouchUp(0, finger_);
+            held_ = nullptr;
+            heldFrames_ = 0;
+            last_ = p;
+            return;
+        }
+        const Vec3 pin = p->transform()->Position();
+        const float current = p->transform()->EulerAngles().z;
+        const float delta = engine::Mathf::DeltaAngle(current, p->CorrectTransform.Rotation.z);
+        const float ahead = current + std::clamp(delta, -kLeadDegrees, kLeadDegrees);
+        finger_ = Screen(cam, pin + engine::Quat::Euler(0, 0, ahead) * grabLocal_);
+        input.TouchMove(0, finger_);
+        return;
+    }
+    if (heldFrames_) {  // a piece held until it went away with its level
+        input.TouchUp(0, finger_);
+        heldFrames_ = 0;
+        return;
+    }
+    // The next free piece in the level's order; the one just given up on goes last.
+    PieceActor* pick = nullptr;
+    for (const auto& ref : lm->Level->PieceTransforms) {
+        PieceActor* p = ref.Get();
+        if (!p || p->IsSnapped || (p->DependentPiece && !p->DependentPiece->IsSnapped)) continue;
+        if (!pick || pick == last_.Get()) pick = p;
+    }
+    if (!pick || !GrabPoint(pick, cam, grabLocal_)) {
+        last_ = pick;
+        return;
+    }
+    finger_ = Screen(cam, pick->transform()->Position() + pick->transform()->Rotation() * grabLocal_);
+    input.TouchDown(0, finger_);
+    held_ = pick;
+    heldFrames_ = 1;
+    ++touches_;
+}
+
+}  // namespace pinwood

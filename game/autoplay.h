@@ -1,0 +1,55 @@
+#pragma once
+// A bot that plays the current level the way a person would, through the real input path: it
+// presses on a free piece (one whose parent piece, if any, has snapped) at a point that the touch
+// ray really finds on that piece, moves the finger round the pin toward the solved angle a little
+// ahead of the piece, and lifts once the piece has snapped. A piece that won't come is let go
+// after a while and another gets its turn. Used by `pinwood --autoplay`, the benchmarks and tests.
+
+#include "engine/input.h"
+#include "engine/object.h"
+
+namespace engine {
+class Camera;
+}
+
+namespace pinwood {
+
+class LevelData;
+class PieceActor;
+
+class AutoplayBot final : public engine::InputSource {
+  public:
+    /// Frames a piece is held before the bot gives up on it for now.
+    static constexpr int kHoldFrames = 600;
+    /// How far ahead of the piece (degrees) the finger leads it round the pin.
+    static constexpr float kLeadDegrees = 25.0f;
+
+    void Pump(engine::InputState& input, int64_t frame) override;
+
+    /// Lift the finger if one is down (before the bot is removed from the runtime).
+    void Release(engine::InputState& input);
+
+    /// Counts since the bot was made (or since ResetCounts).
+    int Touches() const { return touches_; }
+    int GiveUps() const { return giveUps_; }
+    void ResetCounts() { touches_ = giveUps_ = 0; }
+    bool Holding() const { return static_cast<bool>(held_); }
+
+  private:
+    /// A point on `piece` (in its own space, in the board's plane) that a touch ray through its
+    /// screen position picks the piece at, as far from the pin as possible. False when the piece is
+    /// covered everywhere.
+    static bool GrabPoint(PieceActor* piece, engine::Camera* cam, engine::Vec3& local);
+    static engine::Vec2 Screen(engine::Camera* cam, engine::Vec3 world);
+
+    engine::Ref<PieceActor> held_;
+    engine::Ref<PieceActor> last_;
+    engine::Ref<LevelData> level_;
+    engine::Vec3 grabLocal_;
+    engine::Vec2 finger_;
+    int heldFrames_ = 0;
+    int touches_ = 0;
+    int giveUps_ = 0;
+};
+
+}  // namespace pinwood

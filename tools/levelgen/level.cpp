@@ -26,6 +26,39 @@ Ring Rounded(Ring r) {
     return r;
 }
 
+double Orient(Pt a, Pt b, Pt c) {
+    return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+}
+
+// True when two edges of the ring cross properly (rounding to the output grid can fold a hair-thin
+// spike over its neighbour).
+bool CrossesItself(const Ring& r) {
+    const size_t n = r.size();
+    for (size_t a = 0; a < n; ++a)
+        for (size_t b = a + 2; b < n; ++b) {
+            if (a == 0 && b == n - 1) continue;
+            const Pt p1 = r[a], p2 = r[(a + 1) % n], p3 = r[b], p4 = r[(b + 1) % n];
+            if (Orient(p3, p4, p1) * Orient(p3, p4, p2) < 0 && Orient(p1, p2, p3) * Orient(p1, p2, p4) < 0)
+                return true;
+        }
+    return false;
+}
+
+// A ring on the output grid that does not cross itself: a crossing one is resolved into simple
+// rings and the largest is kept (what goes is a sliver of a few hundredths of a unit).
+Ring Untangled(Ring r) {
+    r = Rounded(std::move(r));
+    for (int pass = 0; pass < 4 && CrossesItself(r); ++pass) {
+        const Region simple = Clean(Union(Region{r}), 0.0002);
+        if (simple.empty()) break;
+        const auto largest = std::max_element(simple.begin(), simple.end(), [](const Ring& x, const Ring& y) {
+            return std::fabs(SignedArea(x)) < std::fabs(SignedArea(y));
+        });
+        r = Rounded(*largest);
+    }
+    return r;
+}
+
 Shape Placed(Shape s, double scale, Pt offset) {
     for (Layer& l : s.layers) l.region = Translate(Scale(l.region, scale), offset);
     return s;
@@ -111,7 +144,7 @@ Level BuildLevel(int id) {
         CutSilhouette(level.outline, movable + (hasFixed ? 1 : 0), SeedFor(kLevelSeed, uint64_t(id), 1));
     level.cleanCut = cut.clean;
     std::vector<Ring> regions = cut.pieces;
-    for (Ring& r : regions) r = Rounded(r);
+    for (Ring& r : regions) r = Untangled(r);
     if (hasFixed && regions.size() > 2) {
         auto lowest = std::min_element(regions.begin(), regions.end(), [](const Ring& a, const Ring& b) {
             return Centroid(Region{a}).y < Centroid(Region{b}).y;

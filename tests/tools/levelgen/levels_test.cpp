@@ -28,6 +28,20 @@ double AngleFromSolved(double deg) {
     return std::min(d, 360.0 - d);
 }
 
+// Index of the first edge that properly crosses a later one, or -1. The renderer's triangulation
+// can only approximate a ring that crosses itself.
+int FirstCrossing(const Ring& r) {
+    auto side = [](Pt a, Pt b, Pt c) { return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x); };
+    const size_t n = r.size();
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = i + 2; j < n; ++j) {
+            if (i == 0 && j == n - 1) continue;
+            const Pt a = r[i], b = r[(i + 1) % n], c = r[j], d = r[(j + 1) % n];
+            if (side(c, d, a) * side(c, d, b) < 0 && side(a, b, c) * side(a, b, d) < 0) return int(i);
+        }
+    return -1;
+}
+
 class AllLevels : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -74,8 +88,10 @@ TEST_F(AllLevels, PiecesAreSolidRingsOfReasonableSize) {
         const Level& l = *lp;
         SCOPED_TRACE("level " + std::to_string(l.id));
         const double mean = Area(l.outline) / double(l.pieces.size() + l.fixedParts.size());
-        for (const Piece& p : l.pieces) {
+        for (size_t i = 0; i < l.pieces.size(); ++i) {
+            const Piece& p = l.pieces[i];
             EXPECT_GT(SignedArea(p.polygon), 0) << "counter-clockwise";
+            EXPECT_EQ(FirstCrossing(p.polygon), -1) << "piece " << i << " crosses itself";
             // A self-touching ring would lose area when cleaned up as a region.
             EXPECT_NEAR(Area(Union(Region{p.polygon})), SignedArea(p.polygon), 1e-3);
             EXPECT_GT(SignedArea(p.polygon), 0.25 * mean) << "sliver";

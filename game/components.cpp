@@ -1,7 +1,9 @@
 #include "engine/physics/physics.h"
 #include "engine/resources.h"
+#include "engine/ui/ui.h"
 #include "game/assets.h"
 #include "game/camera_controller.h"
+#include "game/hand_cursor_view.h"
 #include "game/level_data.h"
 #include "game/piece_actor.h"
 #include "game/visuals.h"
@@ -11,6 +13,7 @@ namespace pinwood {
 void RegisterGameComponents() {
     using engine::ComponentRegistry;
     engine::Physics::RegisterComponents();
+    engine::UI::RegisterComponents();
     ComponentRegistry::Register<TemplateMeshRenderer>("MeshRenderer");
     ComponentRegistry::Register<TemplateParticleSystem>("ParticleSystem");
     ComponentRegistry::Register<LevelData>("LevelData");
@@ -23,6 +26,7 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<ColliderCreator>("ColliderCreator");
     ComponentRegistry::Register<BackgroundActor>("BackgroundActor");
     ComponentRegistry::Register<CameraController>("CameraController");
+    ComponentRegistry::Register<HandCursorView>("HandCursorView");
 }
 
 }  // namespace pinwood

@@ -127,15 +127,15 @@ void GameConfig::LoadData() {
     ThemeCount = static_cast<int>(ProgressSkinIds.size());
     const std::string text = engine::PlayerPrefs::GetString(kPrefsKey, "");
     Model = GameConfigModel{};
-    if (text.empty()) return;
     std::string why;
-    if (!GameConfigModel::FromText(text, Model, &why)) {
+    if (!text.empty() && !GameConfigModel::FromText(text, Model, &why)) {
         engine::Debug::LogError(std::string("GameConfig: the stored record can't be read (") + why +
                                 "); it is kept under \"GameConfig.unreadable\" and the defaults are used");
         engine::PlayerPrefs::SetString(std::string(kPrefsKey) + ".unreadable", text);
         engine::PlayerPrefs::Save();
         Model = GameConfigModel{};
     }
+    if (Model.EnableHand) CreateHandCursor();
 }
 
 void GameConfig::SaveData() {

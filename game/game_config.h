@@ -1,8 +1,9 @@
 #pragma once
 // The game's configuration: the tunable record (GameConfigModel, stored as JSON under
 // "GameConfig" and rewritten from remote tuning before every game scene) and the authored half
-// (theme lists, unlockable material ids, the hand template), plus the progress-track arithmetic
-// the level end, the chest hand-over and the shop rely on.
+// (theme lists, unlockable material ids, the shared materials, the hand template), plus the
+// progress-track arithmetic the level end, the chest hand-over and the shop rely on, and the
+// colour pass (ChangeColor) that dresses the shared materials before every level.
 
 #include <memory>
 #include <string>
@@ -10,12 +11,17 @@
 
 #include "engine/object.h"
 
+#include "engine/math.h"
+#include "game/themes.h"
+
 namespace engine {
 class Material;
-}
+class Template;
+}  // namespace engine
 
 namespace pinwood {
 
+class HandCursorView;
 class PlayerData;
 
 struct GameConfigModel {
@@ -78,7 +84,8 @@ class GameConfig {
     void SetPlayerData(PlayerData* playerData) { playerData_ = playerData; }
 
     /// Load the record from the preference store (defaults when absent or empty; an unreadable
-    /// record is kept under "GameConfig.unreadable" and the defaults are used).
+    /// record is kept under "GameConfig.unreadable" and the defaults are used). With
+    /// Model.EnableHand the hand cursor is created under the parent of the in-game HUD.
     void LoadData();
     void SaveData();
     void Reset();
@@ -88,22 +95,52 @@ class GameConfig {
     int GetProgressOrder(int offset) const;
     int GetContentUnlockLevel(int indexOf) const;
 
-    // ---- authored half ("Config/GameConfig": shared materials, skin ids, hand template) ----
+    // ---- authored half ("Config/GameConfig": theme lists, shared materials, skin ids, hand) ----
+    /// Level colours copied by the level authoring operations, for pasting into another level.
+    std::vector<engine::Color> COPIEDCOLORS;
+    /// The two colour-theme rotations; Model.ColorMode 1 picks the second.
+    std::vector<std::shared_ptr<ColorTheme>> ColorThemes;
+    std::vector<std::shared_ptr<ColorTheme>> SecondColorThemes;
+    /// The theme of the current level (none until the first ChangeColor(true, ...)).
+    std::shared_ptr<ColorTheme> ActiveColorTheme;
+    /// Shared with every renderer that names the same material path, so recolouring one of these
+    /// recolours the whole scene.
     std::shared_ptr<engine::Material> WoodMaterial;
-    std::shared_ptr<engine::Material> WoodSelectedMaterial;
     std::shared_ptr<engine::Material> WoodSnappedMaterial;
+    std::shared_ptr<engine::Material> WoodSelectedMaterial;
     std::shared_ptr<engine::Material> FinalMeshMaterial;
+    std::shared_ptr<engine::Material> PinMaterial;
+    std::shared_ptr<engine::Material> BackgroundMaterial;
+    std::shared_ptr<engine::Material> BoardMaterial;
+    std::shared_ptr<engine::Material> OutlineMaterial;
     std::shared_ptr<engine::Material> BackgroundWoodMaterial;
-    std::string HandActor;
+    /// Template of the on-screen hand cursor.
+    std::shared_ptr<engine::Template> HandActor;
+    /// The hand cursor LoadData created (none unless Model.EnableHand).
+    engine::Ref<HandCursorView> HandCursor;
+
+    /// The name of the in-game HUD's object; the hand cursor goes under its parent.
+    static constexpr const char* kHudName = "UIIngame";
+
     /// Read the authored half; entries that are missing stay none (and are logged).
     void LoadAuthored(const std::string& path = "Config/GameConfig");
-    /// Pick and apply the colour theme for the coming level. The themes come with the shop;
-    /// until then the authored colours stay.
-    void ChangeColor(bool pickNew, int themeIndex);
+    /// Apply the colour theme, the selected piece material and the selected wallpaper to the
+    /// shared materials. nextColor picks the theme of the coming level from the rotation (by
+    /// levels passed); false re-applies the active one. colorNumber is not used. When the
+    /// material or wallpaper theme is missing, the error is logged and nothing changes.
+    void ChangeColor(bool nextColor, int colorNumber);
+    /// Index of the active theme in its list.
+    int CurrentColor() const { return _currentColor; }
+
+    /// Capture the next drawn frame into "{seconds since start}.png" in the current directory;
+    /// returns the file name ("" when there is no screen to capture).
+    std::string TakeScreenshot() const;
 
   private:
     int LevelsPassed() const;
+    void CreateHandCursor();
     PlayerData* playerData_ = nullptr;
+    int _currentColor = 0;
 };
 
 }  // namespace pinwood

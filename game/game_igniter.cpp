@@ -20,7 +20,7 @@ void CreateManager(const char* name) {
 
 void GameIgniter::Awake() {
     engine::Time::SetTargetFrameRate(60);
-    // The screens register themselves once the UI framework exists; nothing to gather yet.
+    if (RegisterScreens) RegisterScreens();
     Config->SetPlayerData(PlayerData.get());
     Config->LoadAuthored();
     Config->LoadData();

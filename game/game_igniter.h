@@ -2,6 +2,7 @@
 // The game scene's entry object: frame rate, screens, configuration and progress, then the six
 // managers in the order their set-ups need; the first level loads on the first frame.
 
+#include <functional>
 #include <memory>
 
 #include "game/game_config.h"
@@ -20,6 +21,11 @@ class GameIgniter : public SceneSingleton<GameIgniter> {
     static constexpr const char* kManagerNames[6] = {"DefaultAnalyticManager", "DefaultInputManager",
                                                      "DefaultGameManager",     "DefaultLevelManager",
                                                      "PlayerController",       "ParticleManager"};
+
+    /// Start-up step 2: gather every UI screen of the scene. The screens live in the UI library,
+    /// which builds on this one, so whoever registers the game scene installs this
+    /// (UIContext::UpdateElements). Empty: there are no screens to gather.
+    static inline std::function<void()> RegisterScreens;
 
     void Awake() override;
     void Start() override;

@@ -3,6 +3,9 @@
 #include "engine/layers.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/rect_transform.h"
 #include "game/assets.h"
 #include "game/camera_controller.h"
 #include "game/game_igniter.h"
@@ -26,7 +29,8 @@ void BuildGameScene() {
     cam->SetFieldOfView(defaults.CameraFOV);
     if (auto sky = LoadMaterial("Materials/Background")) cam->SetBackgroundMaterial(sky);
     auto* framing = camGo->AddComponent<CameraController>();
-    framing->Speed = 0.35f;
+    // A gain that settles a new level's framing in about a third of a second without overshoot.
+    framing->Speed = 6.0f;
     framing->BottomPos = {0, -1.1f, 0};
     camGo->AddComponent<BackgroundActor>();
 
@@ -45,6 +49,17 @@ void BuildGameScene() {
     engine::Physics::IgnoreLayerCollision(piece, snapped);
     engine::Physics::IgnoreLayerCollision(snapped, snapped);
 
+    // The screen-space canvas of the in-game HUD. The HUD itself is an empty rectangle until
+    // its screen exists; the hand cursor goes beside it, under the canvas.
+    engine::GameObject* canvas = engine::CreateUIObject("Canvas");
+    canvas->SetLayer(engine::Layers::NameToLayer("UI"));
+    canvas->AddComponent<engine::Canvas>();
+    canvas->AddComponent<engine::GraphicRaycaster>();
+    engine::GameObject* hud = engine::CreateUIObject(GameConfig::kHudName, canvas->transform());
+    hud->GetComponent<engine::RectTransform>()->Stretch();
+    engine::EventSystem::Get();  // touches on the HUD route from the first frame
+
+    // Last: its creation loads the configuration (which may put the hand under the canvas).
     engine::GameObject::Create("GameIgniter")->AddComponent<GameIgniter>();
 }
 

@@ -1,12 +1,16 @@
 #include "game/input_manager.h"
 
 #include "engine/input.h"
+#include "engine/ui/event_system.h"
 
 namespace pinwood {
 
 bool InputManager::IsOverUiElement() const {
     if (engine::Input::TouchCount() == 0) return false;
-    return PointerOverUi && PointerOverUi(engine::Input::GetTouch(0).fingerId);
+    const int finger = engine::Input::GetTouch(0).fingerId;
+    if (PointerOverUi) return PointerOverUi(finger);
+    // Created on first use: then it routes this frame's touches before it answers.
+    return engine::EventSystem::Get().IsPointerOverGameObject(finger);
 }
 
 void DefaultInputManager::Update() {

@@ -1,6 +1,7 @@
 #pragma once
 // Input as the gameplay hears it: three events carrying a screen position, raised from the
-// first touch. A touch that begins over a UI element is dropped until it ends.
+// first touch. A touch that begins over a UI element (as the UI event system sees it) is dropped
+// until it ends.
 
 #include <functional>
 
@@ -24,7 +25,8 @@ class InputManager : public SceneSingleton<InputManager> {
 
     /// False with no finger down; otherwise whether the first touch's pointer is over UI.
     bool IsOverUiElement() const;
-    /// The UI event system's answer for a finger id. Until the UI installs one, nothing is UI.
+    /// Answers "is this finger over UI?" in place of the UI event system (tests of the touch
+    /// rules without screens). Empty: the event system answers.
     static inline std::function<bool(int fingerId)> PointerOverUi;
 };
 

@@ -9,6 +9,7 @@
 #include "engine/resources.h"
 #include "game/camera_controller.h"
 #include "game/game_igniter.h"
+#include "game/level_manager.h"
 #include "game/piece_actor.h"
 
 namespace pinwood {
@@ -114,6 +115,56 @@ void LevelData::UpdateFinalSprite() {
     t->SetLocalRotation(_finalSpriteBaseRotation * engine::Quat::Euler(0, 0, FinalSpriteRotation));
     t->SetLocalScale({FinalSpriteSize, FinalSpriteSize, FinalSpriteSize});
 }
+
+void LevelData::SetColors() {
+    PieceColors.resize(PieceTransforms.size() + 1, engine::Color::White());
+    GameIgniter* igniter = GameIgniter::Instance();
+    if (!igniter) return;  // not running: only the list is sized
+    igniter->Config->COPIEDCOLORS = PieceColors;
+    ApplyColors();
+}
+
+void LevelData::GetCopiedColors() {
+    GameIgniter* igniter = GameIgniter::Instance();
+    if (!igniter) return;
+    PieceColors = igniter->Config->COPIEDCOLORS;
+    ApplyColors();
+}
+
+void LevelData::ApplyColors() {
+    GameIgniter* igniter = GameIgniter::Instance();
+    if (!igniter || !igniter->Config->Model.MarketingColor) return;
+    // Each renderer gets its own copy of its material, so the shared wood stays as it is.
+    auto paint = [](engine::MeshRenderer* r, engine::Color c) {
+        if (!r) return;
+        auto own = r->GetMaterial();
+        own->SetMainTexture(nullptr);
+        own->SetColor(c);
+    };
+    std::vector<StaticActor*> statics;
+    gameObject()->GetComponentsInChildren(statics, true);
+    if (!PieceColors.empty())
+        for (StaticActor* s : statics) paint(s->GetComponent<engine::MeshRenderer>(), PieceColors[0]);
+    for (const auto& ref : PieceTransforms)
+        if (PieceActor* p = ref.Get(); p && p->Id >= 0 && size_t(p->Id) + 1 < PieceColors.size())
+            paint(p->GetComponent<engine::MeshRenderer>(), PieceColors[size_t(p->Id) + 1]);
+}
+
+void LevelData::SetBoardScale() {
+    if (LevelManager* lm = LevelManager::Instance()) lm->SetScales();
+}
+
+void LevelData::BringMaskForSprite() {
+    if (LevelManager* lm = LevelManager::Instance())
+        if (engine::GameObject* mask = lm->QuadMask.Get()) {
+            const Vec3 p = mask->transform()->Position();
+            mask->transform()->SetPosition({0, 0, p.z});
+        }
+    if (engine::MeshRenderer* fm = FinalMesh.Get())
+        if (auto m = fm->SharedMaterial()) m->SetColor("_Emission", engine::Color::Black());
+}
+
+void LevelData::SaveLevel() {}
 
 void LevelData::CollectPieces() {
     std::vector<PieceActor*> pieces;

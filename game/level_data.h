@@ -55,12 +55,25 @@ class LevelData : public engine::Behaviour {
     /// Put every piece at its StartTransform (the bake scatters the pieces with this).
     void MoveToStartPlaces();
     void UpdateFinalSprite();
+    /// Size PieceColors to one entry per piece plus the fixed parts' entry 0 (new entries white).
+    /// While the game runs: the colours are copied to GameConfig::COPIEDCOLORS and, with
+    /// marketing colours on, shown (untextured) on the pieces and fixed parts.
+    void SetColors();
+    /// Paste the colours last copied from a running level (GameConfig::COPIEDCOLORS) and show them.
+    void GetCopiedColors();
+    /// Re-fit the board to this level (LevelManager::SetScales).
+    void SetBoardScale();
+    /// The end of the win animation: the mask over the board and the picture's emission black.
+    void BringMaskForSprite();
+    /// Templates are written by the level bake; nothing to do here.
+    void SaveLevel();
 
     void Load(const engine::Json& fields, engine::TemplateContext& context) override;
     void Save(engine::Json& fields) const override;
 
   private:
     void CollectPieces();
+    void ApplyColors();
     engine::Quat _finalSpriteBaseRotation;
 };
 

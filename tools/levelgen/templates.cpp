@@ -9,7 +9,7 @@
 //   Prefabs/BoardActor    the board behind the pieces (`xMultiplier`, `yOffset`)
 //   Prefabs/LevelSprite   the final picture quad (1 x 1, faces the camera under a level root
 //                         whose local y points at the camera: base rotation 90 degrees about x)
-//   Prefabs/HandActor     the on-screen hand cursor (UI image)
+//   Prefabs/HandActor     the on-screen hand cursor (UI image and its HandCursorView)
 //   Materials/{Name}      {"Shader", "Color", "Colors" {property: colour}, "Floats",
 //                         "MainTexture" (texture path or null), "TextureScale", "RenderQueue"}
 //   Config/GameConfig     ChestSkinIds, ProgressSkinIds, the two theme lists (resource paths),
@@ -143,10 +143,10 @@ Json HandActor() {
                                         {"anchorMax", Json::array({0.5, 0.5})},
                                         {"pivot", Json::array({0.3, 0.85})},
                                         {"sizeDelta", Json::array({160.0, 160.0})}}),
-        Component("Image", Json{{"sprite", "UISprites/Hand"},
-                                {"pressedSprite", "UISprites/HandPressed"},
-                                {"raycastTarget", false}}),
-        Component("HandActor", Json::object()),
+        Component("Image", Json{{"sprite", "UISprites/Hand"}, {"raycastTarget", false}}),
+        Component("HandCursorView", Json{{"_handImage", "."},
+                                         {"_handNormalSprite", "UISprites/Hand"},
+                                         {"_handPressSprite", "UISprites/HandPressed"}}),
     });
     return Object("HandActor", Transform(), components, Json::array(), "UI");
 }

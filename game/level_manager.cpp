@@ -118,6 +118,12 @@ void LevelManager::LoadLevel() {
     igniter->PlayerData->SaveData();
     engine::GameObject* go = resources.Instantiate(*tmpl);
     Level = go ? go->GetComponent<LevelData>() : nullptr;
+    // The level's template and picture stay loaded while it is the current level, so a restart
+    // builds it again without reading either from disk.
+    _levelTemplate = tmpl;
+    _levelPicture = Level && igniter->Config->Model.LevelEndSpriteEnabled == 1
+                        ? resources.LoadTexture("LevelSprites/" + Level->LevelName)
+                        : nullptr;
     UIIngame::Instance().OnLevelStart();
     if (PlayerController* pc = PlayerController::Instance()) pc->Clear();
     if (GameManager* gm = GameManager::Instance()) gm->Clear();
@@ -130,8 +136,9 @@ void LevelManager::SetScales() {
     LevelData* level = Level.Get();
     if (!board) return;
     GameIgniter* igniter = GameIgniter::Instance();
+    // Wood mode 1 shows no board; it is still scaled, so the camera framing it feeds stays right.
     const bool hidden = igniter && igniter->Config->Model.WoodMode == 1;
-    if (!hidden) board->gameObject()->SetActive(true);
+    board->gameObject()->SetActive(!hidden);
     if (level) board->SetupScale(level->PieceTransforms, level->Outline());
 }
 

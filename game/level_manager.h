@@ -1,7 +1,10 @@
 #pragma once
 // Which level to play, building it, noticing the win and handing over to the next screen.
 
+#include <memory>
+
 #include "engine/object.h"
+#include "engine/resources.h"
 #include "game/level_data.h"
 #include "game/scene_singleton.h"
 
@@ -36,6 +39,10 @@ class LevelManager : public SceneSingleton<LevelManager> {
     /// The level order as the next pick sees it: reshuffled (in memory, without level 0) once
     /// every level of it has been passed.
     static void ReshuffleIfExhausted(GameConfig& config, int32_t levelsPassed, bool& shuffled);
+
+  private:
+    std::shared_ptr<const engine::Template> _levelTemplate;
+    std::shared_ptr<engine::Texture> _levelPicture;
 };
 
 }  // namespace pinwood

@@ -62,8 +62,7 @@ void PieceActor::Update() {
         }
         if (!_pin) _pin = gameObject()->AddComponent<PinActor>();  // keeps Launch harmless
     }
-    const GameConfig* config = Config();
-    if (config && !config->Model.IsEditorMode) ControlSelf();
+    ControlSelf();
 }
 
 float PieceActor::AngleError(float correctZ, float currentZ) {
@@ -81,7 +80,8 @@ bool PieceActor::IsWithinTolerance(Vec3 position, float eulerZ, const TransformM
 void PieceActor::ControlSelf() {
     if (IsSnapped) return;
     const GameConfig* config = Config();
-    if (!config) return;
+    // In editor mode the designer moves pieces freely; nothing snaps.
+    if (!config || config->Model.IsEditorMode) return;
     float z = std::fmod(transform()->EulerAngles().z, 360.0f);
     if (z < 0) z += 360.0f;
     if (IsWithinTolerance(transform()->Position(), z, CorrectTransform, config->Model.PositionTolerance,
@@ -106,6 +106,7 @@ void PieceActor::Snap() {
     }
     gameObject()->SetLayer(snapped);
     transform()->SetPositionAndRotation(CorrectTransform.Position, CorrectTransform.RotationQuat());
+    SettleRiders();
     if (config) SetMaterial(config->WoodSnappedMaterial);
     if (LevelManager* lm = LevelManager::Instance()) lm->CheckGameEnd();
     // After the check: the win may already have started, but the piece's colliders must leave
@@ -113,6 +114,24 @@ void PieceActor::Snap() {
     std::vector<engine::Collider*> colliders;
     gameObject()->GetComponentsInChildren(colliders, true);
     for (engine::Collider* c : colliders) c->gameObject()->SetLayer(snapped);
+}
+
+void PieceActor::SettleRiders() {
+    engine::RigidBody* body = Rigidbody3D.Get();
+    if (!body) return;
+    std::vector<PieceActor*> pieces;
+    transform()->Root()->gameObject()->GetComponentsInChildren(pieces, true);
+    for (PieceActor* rider : pieces) {
+        if (rider == this || rider->IsSnapped) continue;
+        engine::HingeJoint* hinge = rider->Hinge.Get();
+        if (!hinge || hinge->ConnectedBody() != body || hinge->Body() != rider->Rigidbody3D.Get()) continue;
+        // Where the rider's pin is when both lie solved; the rider keeps its own turn about it.
+        engine::Transform* t = rider->transform();
+        const Vec3 anchor = Vec3::Scale(t->LossyScale(), hinge->Anchor());
+        const Vec3 pin = rider->CorrectTransform.Position + rider->CorrectTransform.RotationQuat() * anchor;
+        t->SetPosition(pin - t->Rotation() * anchor);
+        hinge->SetConnectedBody(nullptr);  // held by the world right there
+    }
 }
 
 void PieceActor::OnDragStart() {
@@ -210,7 +229,6 @@ void PinActor::Launch() {
     seq.Append(engine::BlendableScaleBy(t, {grow, grow, grow}, 0.15f).SetEase(engine::Ease::OutQuad));
     if (auto* r = GetComponent<engine::MeshRenderer>()) {
         auto own = r->GetMaterial();
-        engine::Ref<engine::GameObject> link(gameObject());
         seq.Join(engine::To([own] { return own->GetColor(); }, [own](engine::Color c) { own->SetColor(c); },
                             engine::Color::White(), 0.15f)
                      .SetLink(gameObject()));

@@ -51,6 +51,11 @@ class PieceActor : public engine::Behaviour {
     void Save(engine::Json& fields) const override;
 
   private:
+    /// A piece riding on this one (its pin hinged to this body) has its pin put exactly on its
+    /// place as this one snaps, and from then on held there by the world. A hinge to the snapped
+    /// body would only pull the pin over bit by bit, and let it wander a few millimetres while the
+    /// rider turns fast; a hinge to the world is held exactly on its pin.
+    void SettleRiders();
     void SetMaterial(const std::shared_ptr<engine::Material>& material);
     void ApplyMarketingColor();
     engine::Ref<PinActor> _pin;

@@ -9,6 +9,7 @@
 #include "engine/render/camera.h"
 #include "engine/runtime.h"
 #include "game/camera_controller.h"
+#include "game/assets.h"
 #include "game/game_igniter.h"
 #include "game/game_manager.h"
 #include "game/haptic.h"
@@ -109,6 +110,7 @@ class ManagersTest : public ::testing::Test {
     ScriptedInput script;
     void SetUp() override {
         ResetPlaceholders();
+        RegisterGameComponents();
         igniter = GameObject::Create("GameIgniter")->AddComponent<GameIgniter>();
         input = dynamic_cast<DefaultInputManager*>(InputManager::Instance());
         game = GameManager::Instance();

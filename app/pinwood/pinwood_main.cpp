@@ -237,6 +237,12 @@ int RunGame(Runtime& rt, const GameRunOptions& opt) {
         if (f == 30 && !opt.screenshot.empty()) Graphics::Get().CaptureScreenshot(opt.screenshot);
         step();
     }
+    if (opt.autoplay > 0 && !finished && !failed && level && wonAt < 0) {
+        // The frame limit came first: the level in play is reported as it stands.
+        std::printf("level %d: pieces %zu, touches %d, not won when the run ended (%.1f s in)\n", levelId,
+                    pieces, bot.Touches(), Time::UnscaledTime() - levelStart);
+        totalTouches += bot.Touches();
+    }
     if (opt.autoplay > 0) {
         bot.Release(rt.GetInput());
         rt.RemoveInputSource(&bot);

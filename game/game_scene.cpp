@@ -23,7 +23,9 @@ void BuildGameScene() {
     engine::GameObject* camGo = engine::GameObject::Create("Main Camera");
     camGo->SetTag("MainCamera");
     const GameConfigModel defaults;
-    camGo->transform()->SetPosition({0, defaults.CameraY, defaults.CameraZ});
+    // Where the framing settles for a first level on a 9:16 screen, so the game opens framed; the
+    // controller takes it from there.
+    camGo->transform()->SetPosition({0, -1.4f, -15.5f});
     camGo->transform()->SetEulerAngles({defaults.CameraAngle, 0, 0});
     auto* cam = camGo->AddComponent<engine::Camera>();
     cam->SetFieldOfView(defaults.CameraFOV);

@@ -5,8 +5,9 @@
 //
 // BM_GameFrame: one frame of that scene. Goal: under 1 % of a 60 Hz frame (167 us) on one core,
 // and no heap allocation per frame once warm (operator new and Bullet's allocator hook counted).
-// BM_LevelLoad: LevelManager::LoadLevel, the same level again (a restart) or another level each
-// time (template read from disk, picture decoded), plus the frame that starts its objects (the
+// BM_LevelLoad: LevelManager::LoadLevel, the same level again (a restart), another level cold
+// (template read from disk, picture decoded) or another level after a win (read during the win
+// animation), plus the frame that starts its objects (the
 // final picture and the pins are made there). Goal: under 5 ms.
 //
 // The content is the build's generated one (<build>/resources, "Levels/{id}"); the player's data
@@ -271,10 +272,11 @@ void BM_GameFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_GameFrame)->Unit(benchmark::kMicrosecond);
 
-// Argument another_level: 0 loads the same level again, as a restart does (the level manager keeps
-// the current level's template and picture, so nothing is read from disk); 1 loads the other of
-// two 12-piece levels each time, so every load reads and parses its template and decodes its
-// picture, as moving on to a new level does.
+// Argument mode: 0 loads the same level again, as a restart does (the level manager keeps the
+// current level's template and picture, so nothing is read from disk); 1 loads the other of two
+// 12-piece levels each time, cold: every load reads and parses its template and decodes its
+// picture; 2 is the same move to another level as after a win, whose animation has read the next
+// level's template and picture already (untimed here, as it happens during the animation).
 void BM_LevelLoad(benchmark::State& state) {
     Game game;
     if (!game.error.empty()) {
@@ -283,6 +285,7 @@ void BM_LevelLoad(benchmark::State& state) {
     }
     const std::vector<int>& ids = FindLevels(kPieces);
     const bool alternate = state.range(0) != 0;
+    const bool preloaded = state.range(0) == 2;
     if (alternate && ids.size() < 2) {
         state.SkipWithError("there are not two levels of 12 pieces");
         return;
@@ -296,6 +299,11 @@ void BM_LevelLoad(benchmark::State& state) {
     for (auto _ : state) {
         if (alternate) want = want == ids[0] ? ids[1] : ids[0];
         player.Model.CurrentLevelId = want;  // as a level in progress
+        if (preloaded) {
+            state.PauseTiming();
+            lm->PreloadNextLevel();
+            state.ResumeTiming();
+        }
         const long long before = pinwood_test::Allocations();
         const auto t0 = Clock::now();
         lm->LoadLevel();
@@ -318,7 +326,7 @@ void BM_LevelLoad(benchmark::State& state) {
     state.counters["level"] = want;
     state.counters["objects"] = double(game.rt.ObjectCount());
 }
-BENCHMARK(BM_LevelLoad)->ArgName("another_level")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LevelLoad)->ArgName("mode")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -34,17 +34,21 @@ engine::GameObject* InstantiatePrefab(const char* path) {
     return engine::Resources::Get().Instantiate(*tmpl);
 }
 
-/// The LevelName written in a level template's root LevelData, as a number; -1 when absent.
-int32_t LevelIdOf(const engine::Template& tmpl) {
+/// The LevelName written in a level template's root LevelData; "" when absent.
+std::string LevelNameOf(const engine::Template& tmpl) {
     const auto& comps = tmpl.description.value("components", engine::Json::array());
-    for (const auto& c : comps) {
-        if (c.value("type", std::string()) != "LevelData") continue;
-        const std::string name = c.value("fields", engine::Json::object()).value("LevelName", std::string());
-        int32_t id = -1;
-        std::from_chars(name.data(), name.data() + name.size(), id);
-        return id;
-    }
-    return -1;
+    for (const auto& c : comps)
+        if (c.value("type", std::string()) == "LevelData")
+            return c.value("fields", engine::Json::object()).value("LevelName", std::string());
+    return {};
+}
+
+/// That name as a level id; -1 when it is not a number.
+int32_t LevelIdOf(const engine::Template& tmpl) {
+    const std::string name = LevelNameOf(tmpl);
+    int32_t id = -1;
+    std::from_chars(name.data(), name.data() + name.size(), id);
+    return id;
 }
 }  // namespace
 
@@ -121,6 +125,8 @@ void LevelManager::LoadLevel() {
     // The level's template and picture stay loaded while it is the current level, so a restart
     // builds it again without reading either from disk.
     _levelTemplate = tmpl;
+    _nextTemplate = nullptr;
+    _nextPicture = nullptr;
     _levelPicture = Level && igniter->Config->Model.LevelEndSpriteEnabled == 1
                         ? resources.LoadTexture("LevelSprites/" + Level->LevelName)
                         : nullptr;
@@ -183,12 +189,28 @@ void LevelManager::GameWonAnim() {
         engine::MoveTo(mask->transform(), {0, 0, p.z}, 1.2f).SetEase(engine::Ease::Linear);
     }
     const bool chest = ShouldOpenChest(*igniter->Config, *igniter->PlayerData);
+    // Read the next level while the animation plays, so loading it is quick.
+    engine::DelayedCall(kPreloadDelay, [] {
+        if (LevelManager* lm = Instance()) lm->PreloadNextLevel();
+    });
     engine::DelayedCall(kHandOverDelay, [chest] {
         if (chest)
             UIChest::Instance().Activate();
         else
             UIGameEnd::Instance().Activate();
     });
+}
+
+void LevelManager::PreloadNextLevel() {
+    GameIgniter* igniter = GameIgniter::Instance();
+    if (!igniter) return;
+    // The same pick the load will make: the win has already cleared the level in progress.
+    const int32_t id = GetCurrentLevelId();
+    auto& resources = engine::Resources::Get();
+    _nextTemplate = resources.LoadTemplate("Levels/" + std::to_string(id));
+    _nextPicture = _nextTemplate && igniter->Config->Model.LevelEndSpriteEnabled == 1
+                       ? resources.LoadTexture("LevelSprites/" + LevelNameOf(*_nextTemplate))
+                       : nullptr;
 }
 
 void LevelManager::WinGame() {

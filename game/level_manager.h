@@ -24,6 +24,8 @@ class LevelManager : public SceneSingleton<LevelManager> {
 
     /// Seconds (real time) from the win to the next screen.
     static constexpr float kHandOverDelay = 2.8f;
+    /// Seconds (real time) from the win to reading the next level's template and picture.
+    static constexpr float kPreloadDelay = 1.0f;
 
     void Awake() override;
 
@@ -34,6 +36,9 @@ class LevelManager : public SceneSingleton<LevelManager> {
     int32_t GetCurrentLevelId();
     void ClearLevel();
     void GameWonAnim();
+    /// Read the template and picture of the level the next load will pick and keep them until it
+    /// does (the win animation calls it, so the next level loads without touching the disk).
+    void PreloadNextLevel();
     /// True when the win should open the chest screen rather than the level end.
     static bool ShouldOpenChest(const GameConfig& config, const PlayerData& player);
     /// The level order as the next pick sees it: reshuffled (in memory, without level 0) once
@@ -43,6 +48,8 @@ class LevelManager : public SceneSingleton<LevelManager> {
   private:
     std::shared_ptr<const engine::Template> _levelTemplate;
     std::shared_ptr<engine::Texture> _levelPicture;
+    std::shared_ptr<const engine::Template> _nextTemplate;
+    std::shared_ptr<engine::Texture> _nextPicture;
 };
 
 }  // namespace pinwood

@@ -59,7 +59,11 @@ TEST_F(GameSceneTest, ScriptedTouchesPlayTheLevelToAWinAndTheNextLevelLoads) {
     }
     rt.RemoveInputSource(&bot);
 
-    rt.StepFrames(int(LevelManager::kHandOverDelay * 60) - 2);
+    // The next level is read during the animation: gone from disk afterwards, it still loads.
+    const int preloadFrames = int(LevelManager::kPreloadDelay * 60) + 2;
+    rt.StepFrames(preloadFrames);
+    ASSERT_TRUE(std::filesystem::remove(dir / "res" / "Levels" / "1.json"));
+    rt.StepFrames(int(LevelManager::kHandOverDelay * 60) - 2 - preloadFrames);
     EXPECT_EQ(UIGameEnd::Instance().Activations, 0) << "the hand-over waits 2.8 s";
     rt.StepFrames(4);
     EXPECT_EQ(UIGameEnd::Instance().Activations, 1);

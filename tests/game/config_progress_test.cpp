@@ -10,6 +10,7 @@
 #include "engine/runtime.h"
 #include "game/game_config.h"
 #include "game/player_data.h"
+#include "support/test_dir.h"
 
 using namespace engine;
 using namespace pinwood;
@@ -17,11 +18,8 @@ using namespace pinwood;
 namespace {
 
 ApplicationInfo TestApp(const char* name) {
-    const char* base = std::getenv("PINWOOD_TEST_TMP");
-    const auto dir = std::filesystem::path(base ? base : "/tmp") / "game" / name;
-    std::filesystem::remove_all(dir);
     ApplicationInfo app;
-    app.dataDirectory = dir.string();
+    app.dataDirectory = pinwood_test::FreshDir("game", name).string();
     app.version = "1.2.3";
     return app;
 }

@@ -24,6 +24,7 @@
 #include "game/level_bake.h"
 #include "game/level_manager.h"
 #include "game/piece_actor.h"
+#include "support/test_dir.h"
 
 namespace pinwood_test {
 
@@ -32,11 +33,7 @@ using engine::Json;
 
 /// A fresh folder for one test, under the build's test folder when the test runner names one.
 inline fs::path SceneTestDir(const std::string& name) {
-    const char* base = std::getenv("PINWOOD_TEST_TMP");
-    const auto dir = fs::path(base ? base : "/tmp") / "game_scene" / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
+    return FreshDir("game_scene", name);
 }
 
 inline void WriteJson(const fs::path& root, const std::string& path, const Json& j) {

@@ -19,6 +19,7 @@
 #include "game/placeholders.h"
 #include "game/utility.h"
 #include "game/visuals.h"
+#include "support/test_dir.h"
 #include "platform/haptics.h"
 #include "support/alloc_counter.h"
 
@@ -91,11 +92,8 @@ TEST(ChestChoiceTest, ChestAfterTheWinsThatReachTheChestGapOfEachSevenLevelGap) 
 }
 
 ApplicationInfo TestApp(const char* name) {
-    const char* base = std::getenv("PINWOOD_TEST_TMP");
-    const auto dir = std::filesystem::path(base ? base : "/tmp") / "game_rules" / name;
-    std::filesystem::remove_all(dir);
     ApplicationInfo app;
-    app.dataDirectory = dir.string();
+    app.dataDirectory = pinwood_test::FreshDir("game_rules", name).string();
     return app;
 }
 

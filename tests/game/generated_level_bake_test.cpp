@@ -16,6 +16,7 @@
 #include "game/level_bake.h"
 #include "game/level_data.h"
 #include "game/piece_actor.h"
+#include "support/test_dir.h"
 
 using namespace engine;
 using namespace pinwood;
@@ -24,11 +25,7 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path TestDir(const std::string& name) {
-    const char* base = std::getenv("PINWOOD_TEST_TMP");
-    const auto dir = fs::path(base ? base : "/tmp") / "generated_level_bake" / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
+    return pinwood_test::FreshDir("generated_level_bake", name);
 }
 
 bool Inside(const Json& ring, float x, float y) {

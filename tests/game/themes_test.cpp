@@ -24,6 +24,7 @@
 #include "game/input_manager.h"
 #include "game/player_data.h"
 #include "game/themes.h"
+#include "support/test_dir.h"
 
 using namespace engine;
 using namespace pinwood;
@@ -32,11 +33,7 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path TestDir(const std::string& name) {
-    const char* base = std::getenv("PINWOOD_TEST_TMP");
-    const auto dir = fs::path(base ? base : "/tmp") / "themes" / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
+    return pinwood_test::FreshDir("themes", name);
 }
 
 void WriteJson(const fs::path& root, const std::string& path, const Json& j) {

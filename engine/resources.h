@@ -145,7 +145,6 @@ class Resources final : public RuntimeService {
     /// Drop cached assets that nothing else holds any more (a level's template and pictures once
     /// the level is gone); they load again from disk when next asked for. Returns how many.
     size_t UnloadUnusedAssets();
-    size_t CachedCount() const { return cache_.size(); }
 
     // ---- templates ----
     /// Build the template's objects in the active scene, under parent when given.

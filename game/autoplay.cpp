@@ -81,7 +81,6 @@ void AutoplayBot::Pump(engine::InputState& input, int64_t) {
         // Lift when the piece is in, when the touch picked something else, or after a while.
         const bool wrongPick = heldFrames_ == 1 && pc && pc->SelectedPiece.Get() != p && !p->IsSnapped;
         if (p->IsSnapped || wrongPick || ++heldFrames_ > kHoldFrames) {
-            if (!p->IsSnapped) ++giveUps_;
             input.TouchUp(0, finger_);
             held_ = nullptr;
             heldFrames_ = 0;

@@ -29,11 +29,9 @@ class AutoplayBot final : public engine::InputSource {
     /// Lift the finger if one is down (before the bot is removed from the runtime).
     void Release(engine::InputState& input);
 
-    /// Counts since the bot was made (or since ResetCounts).
+    /// Touches since the bot was made (or since ResetCounts).
     int Touches() const { return touches_; }
-    int GiveUps() const { return giveUps_; }
-    void ResetCounts() { touches_ = giveUps_ = 0; }
-    bool Holding() const { return static_cast<bool>(held_); }
+    void ResetCounts() { touches_ = 0; }
 
   private:
     /// A point on `piece` (in its own space, in the board's plane) that a touch ray through its
@@ -49,7 +47,6 @@ class AutoplayBot final : public engine::InputSource {
     engine::Vec2 finger_;
     int heldFrames_ = 0;
     int touches_ = 0;
-    int giveUps_ = 0;
 };
 
 }  // namespace pinwood

@@ -82,7 +82,7 @@ void LevelData::Start() {
             UpdateFinalSprite();
             if (material) {
                 material->SetColor("_Emission", engine::Color::White());
-                material->SetMainTexture(engine::Resources::Get().LoadTexture("LevelSprites/" + LevelName));
+                material->SetMainTexture(engine::Resources::Get().LoadTexture(PicturePath(LevelName)));
                 material->SetMainTextureScale({1, 1});
             }
         }

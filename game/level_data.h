@@ -46,6 +46,8 @@ class LevelData : public engine::Behaviour {
     void Start() override;
 
     OutlineActor* Outline() const;
+    /// The resource path of a level's final picture ("LevelSprites/{LevelName}").
+    static std::string PicturePath(const std::string& levelName) { return "LevelSprites/" + levelName; }
 
     // ---- authoring ----
     void SetLevelComponents();

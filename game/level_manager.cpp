@@ -128,7 +128,7 @@ void LevelManager::LoadLevel() {
     _nextTemplate = nullptr;
     _nextPicture = nullptr;
     _levelPicture = Level && igniter->Config->Model.LevelEndSpriteEnabled == 1
-                        ? resources.LoadTexture("LevelSprites/" + Level->LevelName)
+                        ? resources.LoadTexture(LevelData::PicturePath(Level->LevelName))
                         : nullptr;
     UIIngame::Instance().OnLevelStart();
     if (PlayerController* pc = PlayerController::Instance()) pc->Clear();
@@ -209,7 +209,7 @@ void LevelManager::PreloadNextLevel() {
     auto& resources = engine::Resources::Get();
     _nextTemplate = resources.LoadTemplate("Levels/" + std::to_string(id));
     _nextPicture = _nextTemplate && igniter->Config->Model.LevelEndSpriteEnabled == 1
-                       ? resources.LoadTexture("LevelSprites/" + LevelNameOf(*_nextTemplate))
+                       ? resources.LoadTexture(LevelData::PicturePath(LevelNameOf(*_nextTemplate)))
                        : nullptr;
 }
 

@@ -33,7 +33,9 @@ Vec3 Quat::EulerAngles() const {
     return {wrap(ex), wrap(ey), wrap(ez)};
 }
 
-Quat Quat::Slerp(Quat a, Quat b, float t) { return SlerpUnclamped(a, b, std::clamp(t, 0.0f, 1.0f)); }
+Quat Quat::Slerp(Quat a, Quat b, float t) {
+    return SlerpUnclamped(a, b, std::clamp(t, 0.0f, 1.0f));
+}
 
 Quat Quat::SlerpUnclamped(Quat a, Quat b, float t) {
     float d = Dot(a, b);
@@ -49,7 +51,8 @@ Quat Quat::SlerpUnclamped(Quat a, Quat b, float t) {
     const float th = std::acos(d);
     const float s = std::sin(th);
     const float wa = std::sin((1 - t) * th) / s, wb = std::sin(t * th) / s;
-    return Quat{a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb, a.w * wa + b.w * wb}.Normalized();
+    return Quat{a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb, a.w * wa + b.w * wb}
+        .Normalized();
 }
 
 Quat Quat::FromToRotation(Vec3 from, Vec3 to) {

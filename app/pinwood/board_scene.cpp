@@ -35,8 +35,10 @@ struct Watch : Behaviour {
     float* turn = nullptr;
     bool worldPinned = true;  // a body hinged to another moves with it: its drift means nothing
     void LateUpdate() override {
-        if (turn) *turn = std::max(*turn, std::fabs(Mathf::DeltaAngle(restAngle, transform()->EulerAngles().z)));
-        if (worldPinned) gBoard.pinDrift = std::max(gBoard.pinDrift, Vec3::Distance(transform()->Position(), pin));
+        if (turn)
+            *turn = std::max(*turn, std::fabs(Mathf::DeltaAngle(restAngle, transform()->EulerAngles().z)));
+        if (worldPinned)
+            gBoard.pinDrift = std::max(gBoard.pinDrift, Vec3::Distance(transform()->Position(), pin));
     }
 };
 
@@ -98,7 +100,8 @@ struct Grabber : Behaviour {
         if (t.phase == TouchPhase::Began) {
             const Ray ray = Camera::Main()->ScreenPointToRay(t.position);
             RaycastHit hit;
-            if (Physics::Raycast(ray.origin, ray.direction, hit, 100.0f, Layers::GetMask({"Piece"})) && hit.rigidbody) {
+            if (Physics::Raycast(ray.origin, ray.direction, hit, 100.0f, Layers::GetMask({"Piece"})) &&
+                hit.rigidbody) {
                 held = hit.rigidbody;
                 localGrab = hit.transform->InverseTransformPoint(hit.point);
                 ++gBoard.grabs;
@@ -134,7 +137,8 @@ struct Hud : Behaviour {
         const float w = float(Screen::Width()), h = float(Screen::Height());
         const float k = h / 960.0f;
         const Rect button{w * 0.5f - 130 * k, 50 * k, 260 * k, 84 * k};
-        b.AddRect({button.x + 4 * k, button.y - 6 * k, button.width, button.height}, Color(0.45f, 0.25f, 0.1f, 0.35f));
+        b.AddRect({button.x + 4 * k, button.y - 6 * k, button.width, button.height},
+                  Color(0.45f, 0.25f, 0.1f, 0.35f));
         b.AddRect(button, Color::FromBytes(255, 170, 60));
         TextStyle st;
         st.size = 44 * k;
@@ -143,7 +147,8 @@ struct Hud : Behaviour {
         b.AddText("下一关", st, button, Color::White());
         st.size = 26 * k;
         st.bold = false;
-        b.AddText("拖动木块，让它绕着钉子转动", st, {0, h - 70 * k, w, 50 * k}, Color(0.2f, 0.22f, 0.3f, 0.85f));
+        b.AddText("拖动木块，让它绕着钉子转动", st, {0, h - 70 * k, w, 50 * k},
+                  Color(0.2f, 0.22f, 0.3f, 0.85f));
     }
 };
 
@@ -188,7 +193,8 @@ void BuildBoard() {
     };
 
     // A concave "L" and a star on world hinges (gravity lets them hang and swing), a triangle.
-    const Vec2 ell[] = {{-0.6f, 0.3f}, {0.5f, 0.3f}, {0.5f, -0.6f}, {1.6f, -0.6f}, {1.6f, -1.7f}, {-0.6f, -1.7f}};
+    const Vec2 ell[] = {{-0.6f, 0.3f}, {0.5f, 0.3f},  {0.5f, -0.6f},
+                        {1.6f, -0.6f}, {1.6f, -1.7f}, {-0.6f, -1.7f}};
     std::vector<Vec2> star;
     for (int i = 0; i < 10; ++i) {
         const float a = (90.0f + float(i) * 36.0f) * kDeg2Rad, r = i % 2 ? 0.55f : 1.3f;
@@ -254,8 +260,12 @@ void BuildBoard() {
 
 }  // namespace
 
-void RegisterBoardScene(int index) { Runtime::Get().RegisterScene(index, {"Board", BuildBoard}); }
+void RegisterBoardScene(int index) {
+    Runtime::Get().RegisterScene(index, {"Board", BuildBoard});
+}
 
-const BoardReport& Board() { return gBoard; }
+const BoardReport& Board() {
+    return gBoard;
+}
 
 }  // namespace demo

@@ -7,10 +7,10 @@
 namespace demo {
 
 struct BoardReport {
-    float starTurn = 0;     ///< degrees the star turned from its rest angle, at most, while dragged
-    float tagTurn = 0;      ///< degrees the hinged tag turned relative to the world, at most
-    float pinDrift = 0;     ///< largest distance of a piece's origin from its pin
-    int grabs = 0;          ///< touches that hit a piece
+    float starTurn = 0;  ///< degrees the star turned from its rest angle, at most, while dragged
+    float tagTurn = 0;   ///< degrees the hinged tag turned relative to the world, at most
+    float pinDrift = 0;  ///< largest distance of a piece's origin from its pin
+    int grabs = 0;       ///< touches that hit a piece
 };
 
 /// Register the board scene at this index in the current runtime (needs Graphics initialised).

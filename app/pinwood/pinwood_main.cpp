@@ -206,7 +206,8 @@ int RunGame(Runtime& rt, const GameRunOptions& opt) {
             levelStart = now;
             passedAtStart = igniter->PlayerData->Model.LevelsPassed;
             bot.ResetCounts();
-            if (!opt.screenshotsDir.empty()) Graphics::Get().CaptureScreenshot(shotPath(index, levelId, "start"));
+            if (!opt.screenshotsDir.empty())
+                Graphics::Get().CaptureScreenshot(shotPath(index, levelId, "start"));
         }
         if (level && wonAt < 0 && igniter->PlayerData->Model.LevelsPassed > passedAtStart) {
             wonAt = now;
@@ -220,7 +221,8 @@ int RunGame(Runtime& rt, const GameRunOptions& opt) {
             std::fflush(stdout);
         }
         if (wonAt >= 0 && now - wonAt >= kSolvedShotSeconds) {
-            if (!opt.screenshotsDir.empty()) Graphics::Get().CaptureScreenshot(shotPath(index, levelId, "solved"));
+            if (!opt.screenshotsDir.empty())
+                Graphics::Get().CaptureScreenshot(shotPath(index, levelId, "solved"));
             wonAt = -1;
             if (opt.autoplay > 0 && won >= opt.autoplay) {
                 finished = true;
@@ -248,13 +250,13 @@ int RunGame(Runtime& rt, const GameRunOptions& opt) {
         rt.RemoveInputSource(&bot);
     }
     rt.StepFrames(1);  // writes a screenshot asked for in the last frame
-    const double wall =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     if (opt.autoplay > 0) {
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
         std::printf(
-            "autoplay: %d of %d levels won, %d touches, %.1f s of game time, %.2f s wall, peak memory %.0f MB "
+            "autoplay: %d of %d levels won, %d touches, %.1f s of game time, %.2f s wall, peak memory %.0f "
+            "MB "
             "(%s)\n",
             won, opt.autoplay, totalTouches, gameSeconds, wall, double(usage.ru_maxrss) / 1024.0,
             o.headless ? "headless" : "window");
@@ -323,8 +325,9 @@ int main(int argc, char** argv) {
            "engine (headless only)")
         ->check(CLI::IsMember({"game", "board", "gallery", "engine"}));
     cli.add_flag("--debug-panel", debugPanel, "Open the debug options panel at start (F1 toggles it)");
-    cli.add_option("--screenshot", screenshot,
-                   "Board and window checks: write one PNG (board headless: mid-drag; in a window: frame 30)");
+    cli.add_option(
+        "--screenshot", screenshot,
+        "Board and window checks: write one PNG (board headless: mid-drag; in a window: frame 30)");
     cli.add_option("--log-file", logFile, "Also write the log to this file");
     cli.add_flag("--offline", offline,
                  "Treat the internet as unreachable (the SDK's services are not contacted)");

@@ -30,7 +30,9 @@ std::vector<Camera*> Camera::AllCameras() {
     return out;
 }
 
-void Camera::OnEnable() { Graphics::Get().AddCamera(this); }
+void Camera::OnEnable() {
+    Graphics::Get().AddCamera(this);
+}
 
 void Camera::OnDisable() {
     if (Runtime* rt = Runtime::Current())
@@ -43,8 +45,12 @@ Rect Camera::PixelRect() const {
     return {rect_.x * w, rect_.y * h, rect_.width * w, rect_.height * h};
 }
 
-int Camera::PixelWidth() const { return static_cast<int>(std::lround(PixelRect().width)); }
-int Camera::PixelHeight() const { return static_cast<int>(std::lround(PixelRect().height)); }
+int Camera::PixelWidth() const {
+    return static_cast<int>(std::lround(PixelRect().width));
+}
+int Camera::PixelHeight() const {
+    return static_cast<int>(std::lround(PixelRect().height));
+}
 
 float Camera::Aspect() const {
     const Rect r = PixelRect();
@@ -58,7 +64,9 @@ Mat4 Camera::WorldToCameraMatrix() const {
     return v;
 }
 
-Mat4 Camera::ProjectionMatrix() const { return Mat4::Perspective(fov_, Aspect(), near_, far_); }
+Mat4 Camera::ProjectionMatrix() const {
+    return Mat4::Perspective(fov_, Aspect(), near_, far_);
+}
 
 Vec3 Camera::WorldToViewportPoint(Vec3 world) const {
     const Mat4 vp = ProjectionMatrix() * WorldToCameraMatrix();
@@ -85,8 +93,12 @@ Vec3 Camera::ScreenToViewportPoint(Vec3 s) const {
     return {r.width > 0 ? (s.x - r.x) / r.width : 0, r.height > 0 ? (s.y - r.y) / r.height : 0, s.z};
 }
 
-Vec3 Camera::WorldToScreenPoint(Vec3 world) const { return ViewportToScreenPoint(WorldToViewportPoint(world)); }
-Vec3 Camera::ScreenToWorldPoint(Vec3 screen) const { return ViewportToWorldPoint(ScreenToViewportPoint(screen)); }
+Vec3 Camera::WorldToScreenPoint(Vec3 world) const {
+    return ViewportToScreenPoint(WorldToViewportPoint(world));
+}
+Vec3 Camera::ScreenToWorldPoint(Vec3 screen) const {
+    return ViewportToWorldPoint(ScreenToViewportPoint(screen));
+}
 
 Ray Camera::ViewportPointToRay(Vec2 v) const {
     const Vec3 onNear = ViewportToWorldPoint({v.x, v.y, near_});

@@ -21,7 +21,7 @@ namespace engine {
 enum class CameraClearFlags { SolidColor, DepthOnly, Nothing };
 
 class Camera : public Behaviour {
-public:
+  public:
     /// The enabled camera tagged "MainCamera", else the first enabled camera; null when none.
     static Camera* Main();
     /// Enabled cameras in draw order.
@@ -80,7 +80,7 @@ public:
     void OnEnable() override;
     void OnDisable() override;
 
-private:
+  private:
     float fov_ = 60.0f;
     float near_ = 0.3f;
     float far_ = 1000.0f;

@@ -16,7 +16,7 @@ namespace engine {
 namespace {
 
 class EglContext final : public GlContext {
-public:
+  public:
     EGLDisplay display = EGL_NO_DISPLAY;
     EGLContext context = EGL_NO_CONTEXT;
 
@@ -26,7 +26,9 @@ public:
         if (context != EGL_NO_CONTEXT) eglDestroyContext(display, context);
         // The display stays initialised: EGL displays are per process and cheap to keep.
     }
-    bool MakeCurrent() override { return eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context) == EGL_TRUE; }
+    bool MakeCurrent() override {
+        return eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context) == EGL_TRUE;
+    }
     bool IsWindow() const override { return false; }
 };
 
@@ -40,7 +42,8 @@ bool HasExtension(const char* list, const char* name) {
 
 std::string EglErrorText(const char* what) {
     char buf[96];
-    std::snprintf(buf, sizeof buf, "%s failed (EGL error 0x%04X)", what, static_cast<unsigned>(eglGetError()));
+    std::snprintf(buf, sizeof buf, "%s failed (EGL error 0x%04X)", what,
+                  static_cast<unsigned>(eglGetError()));
     return buf;
 }
 
@@ -85,8 +88,13 @@ std::unique_ptr<GlContext> CreateHeadlessContext(std::string& error) {
             return nullptr;
         }
     }
-    const EGLint ctxAttrs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
-                               EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
+    const EGLint ctxAttrs[] = {EGL_CONTEXT_MAJOR_VERSION,
+                               3,
+                               EGL_CONTEXT_MINOR_VERSION,
+                               3,
+                               EGL_CONTEXT_OPENGL_PROFILE_MASK,
+                               EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+                               EGL_NONE};
     ctx->context = eglCreateContext(ctx->display, config, EGL_NO_CONTEXT, ctxAttrs);
     if (ctx->context == EGL_NO_CONTEXT) {
         error = EglErrorText("eglCreateContext (OpenGL 3.3 core)") + "." + hint;
@@ -104,7 +112,7 @@ std::unique_ptr<GlContext> CreateHeadlessContext(std::string& error) {
 namespace {
 
 class SdlContext final : public GlContext {
-public:
+  public:
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
 
@@ -146,8 +154,8 @@ std::unique_ptr<GlContext> CreateWindowContext(const GraphicsOptions& o, std::st
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
     if (o.resizable) flags |= SDL_WINDOW_RESIZABLE;
-    ctx->window = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height,
-                                   flags);
+    ctx->window = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width,
+                                   o.height, flags);
     if (!ctx->window) {
         error = std::string("SDL_CreateWindow failed: ") + SDL_GetError();
         return nullptr;

@@ -9,7 +9,7 @@ namespace engine {
 struct GraphicsOptions;
 
 class GlContext {
-public:
+  public:
     virtual ~GlContext() = default;
     virtual bool MakeCurrent() = 0;
     /// Show the default framebuffer's back buffer (windows only).

@@ -46,7 +46,7 @@ struct DrawItem {
 };
 
 class DrawList {
-public:
+  public:
     // The view being collected for.
     bool shadowPass = false;
     uint32_t cullingMask = 0xFFFFFFFFu;
@@ -59,8 +59,10 @@ public:
     Bounds shadowBounds;
     bool hasShadowBounds = false;
     void AddShadowBounds(const Bounds& b) {
-        if (hasShadowBounds) shadowBounds.Encapsulate(b);
-        else shadowBounds = b;
+        if (hasShadowBounds)
+            shadowBounds.Encapsulate(b);
+        else
+            shadowBounds = b;
         hasShadowBounds = true;
     }
 
@@ -72,7 +74,8 @@ public:
     bool Visible(const Bounds& b) const {
         if (shadowPass) return true;
         for (const Vec4& p : planes) {
-            const float r = b.extents.x * std::fabs(p.x) + b.extents.y * std::fabs(p.y) + b.extents.z * std::fabs(p.z);
+            const float r =
+                b.extents.x * std::fabs(p.x) + b.extents.y * std::fabs(p.y) + b.extents.z * std::fabs(p.z);
             if (p.x * b.center.x + p.y * b.center.y + p.z * b.center.z + p.w < -r) return false;
         }
         return true;

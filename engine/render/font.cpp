@@ -24,7 +24,9 @@ FT_Library Library() {
     return lib;
 }
 
-FT_Face Face(void* f) { return static_cast<FT_Face>(f); }
+FT_Face Face(void* f) {
+    return static_cast<FT_Face>(f);
+}
 
 uint64_t Key(char32_t cp, int size, bool bold) {
     return uint64_t(cp) | (uint64_t(size) << 32) | (uint64_t(bold) << 48);
@@ -85,7 +87,8 @@ std::shared_ptr<Font> Font::Default() {
             if (!std::filesystem::is_regular_file(c, ec)) continue;
             if (auto f = Load(c)) return f;
         }
-        Debug::LogError("No font for text: install fonts-wqy-microhei (scripts/setup does) or set PINWOOD_FONT");
+        Debug::LogError(
+            "No font for text: install fonts-wqy-microhei (scripts/setup does) or set PINWOOD_FONT");
         return std::shared_ptr<Font>();
     }();
     return font;
@@ -95,7 +98,9 @@ Font::~Font() {
     if (face_) FT_Done_Face(Face(face_));
 }
 
-bool Font::HasGlyph(char32_t cp) const { return FT_Get_Char_Index(Face(face_), cp) != 0; }
+bool Font::HasGlyph(char32_t cp) const {
+    return FT_Get_Char_Index(Face(face_), cp) != 0;
+}
 
 float Font::LineHeight(float size) const {
     const FT_Face f = Face(face_);
@@ -191,8 +196,8 @@ void Font::Layout(std::string_view text, const TextStyle& style, Rect box, TextL
     lineWidths.assign(1, 0.0f);
     float pen = 0;
     int line = 0;
-    size_t lineStart = 0;        // first placed glyph of this line
-    size_t breakAt = SIZE_MAX;   // placed index after the last break opportunity
+    size_t lineStart = 0;       // first placed glyph of this line
+    size_t breakAt = SIZE_MAX;  // placed index after the last break opportunity
     float breakPen = 0;
     uint32_t prev = 0;
     for (size_t i = 0; i < text.size();) {
@@ -212,7 +217,8 @@ void Font::Layout(std::string_view text, const TextStyle& style, Rect box, TextL
         const Glyph& g = GetGlyph(cp, px, style.bold);
         if (kerning && prev && g.glyphIndex) {
             FT_Vector k;
-            if (FT_Get_Kerning(f, prev, g.glyphIndex, FT_KERNING_DEFAULT, &k) == 0) pen += float(k.x) / 64.0f * scale;
+            if (FT_Get_Kerning(f, prev, g.glyphIndex, FT_KERNING_DEFAULT, &k) == 0)
+                pen += float(k.x) / 64.0f * scale;
         }
         const float adv = g.advance * scale;
         if (style.wrap && box.width > 0 && pen + adv > box.width && placed.size() > lineStart && cp != ' ') {
@@ -248,7 +254,9 @@ void Font::Layout(std::string_view text, const TextStyle& style, Rect box, TextL
     const float blockH = float(lines - 1) * lineHeight + (ascender - Descender(style.size));
     const int a = static_cast<int>(style.alignment);
     const int col = a % 3, row = a / 3;
-    float top = row == 0 ? box.y + box.height : row == 1 ? box.y + (box.height + blockH) * 0.5f : box.y + blockH;
+    float top = row == 0   ? box.y + box.height
+                : row == 1 ? box.y + (box.height + blockH) * 0.5f
+                           : box.y + blockH;
     float blockW = 0;
     for (float w : lineWidths) blockW = std::max(blockW, w);
     out.lineCount = lines;

@@ -21,17 +21,23 @@
 namespace engine {
 
 enum class TextAnchor {
-    UpperLeft, UpperCenter, UpperRight,
-    MiddleLeft, MiddleCenter, MiddleRight,
-    LowerLeft, LowerCenter, LowerRight,
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight,
 };
 
 struct TextStyle {
-    float size = 32;                              ///< pixel height of the em
-    TextAnchor alignment = TextAnchor::UpperLeft; ///< where the text block sits in its box
-    float lineSpacing = 1.0f;                     ///< multiple of the font's line height
-    bool wrap = false;                            ///< break lines to the box width (at spaces, or anywhere in CJK)
-    bool bold = false;                            ///< emboldened outlines
+    float size = 32;                               ///< pixel height of the em
+    TextAnchor alignment = TextAnchor::UpperLeft;  ///< where the text block sits in its box
+    float lineSpacing = 1.0f;                      ///< multiple of the font's line height
+    bool wrap = false;  ///< break lines to the box width (at spaces, or anywhere in CJK)
+    bool bold = false;  ///< emboldened outlines
 };
 
 /// One glyph's quad: where to draw (pixels) and which part of which atlas page.
@@ -47,7 +53,12 @@ struct TextLayout {
     std::vector<GlyphQuad> glyphs;
     Rect bounds;  ///< the laid-out block (line boxes), in pixels
     int lineCount = 0;
-    void Clear() { glyphs.clear(); bounds = {}; lineCount = 0; font = nullptr; }
+    void Clear() {
+        glyphs.clear();
+        bounds = {};
+        lineCount = 0;
+        font = nullptr;
+    }
 };
 
 /// One atlas page: coverage bytes (one per pixel, top row first). Revision moves on every change.
@@ -59,7 +70,7 @@ struct GlyphPage {
 };
 
 class Font {
-public:
+  public:
     /// The default UI font: $PINWOOD_FONT, else WenQuanYi Micro Hei (Latin and CJK), else Droid
     /// Sans Fallback, else DejaVu Sans. Null (and an error line) when none of them can be read.
     static std::shared_ptr<Font> Default();
@@ -83,7 +94,7 @@ public:
 
     const std::vector<std::shared_ptr<GlyphPage>>& Pages() const { return pages_; }
 
-private:
+  private:
     struct Glyph {
         int page = -1;
         int x = 0, y = 0, w = 0, h = 0;  // in the page

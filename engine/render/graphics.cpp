@@ -124,8 +124,9 @@ bool CreateTarget(GpuTarget& t, int w, int h, int samples) {
         ok = ok && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (!ok) Debug::LogError("Render target " + std::to_string(t.width) + "x" + std::to_string(t.height) +
-                             " is incomplete on this GL driver");
+    if (!ok)
+        Debug::LogError("Render target " + std::to_string(t.width) + "x" + std::to_string(t.height) +
+                        " is incomplete on this GL driver");
     return ok;
 }
 
@@ -168,13 +169,21 @@ GraphicsOptions GraphicsOptions::FromEnvironment() {
 
 Graphics::Graphics() : impl_(std::make_unique<Impl>()) {}
 
-Graphics::~Graphics() { Shutdown(); }
+Graphics::~Graphics() {
+    Shutdown();
+}
 
-Graphics& Graphics::Get() { return Runtime::Get().Service<Graphics>(); }
+Graphics& Graphics::Get() {
+    return Runtime::Get().Service<Graphics>();
+}
 
-bool Graphics::IsReady() const { return impl_->context != nullptr; }
+bool Graphics::IsReady() const {
+    return impl_->context != nullptr;
+}
 
-std::string Graphics::RendererName() const { return impl_->rendererName; }
+std::string Graphics::RendererName() const {
+    return impl_->rendererName;
+}
 
 bool Graphics::Init(const GraphicsOptions& options, std::string* errorOut) {
     Shutdown();
@@ -238,22 +247,28 @@ bool Graphics::Init(const GraphicsOptions& options, std::string* errorOut) {
     glBindVertexArray(g.spriteVao);
     glBindBuffer(GL_ARRAY_BUFFER, g.spriteVbo);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex), reinterpret_cast<void*>(offsetof(SpriteVertex, position)));
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex),
+                          reinterpret_cast<void*>(offsetof(SpriteVertex, position)));
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex), reinterpret_cast<void*>(offsetof(SpriteVertex, uv)));
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex),
+                          reinterpret_cast<void*>(offsetof(SpriteVertex, uv)));
     glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex), reinterpret_cast<void*>(offsetof(SpriteVertex, color)));
+    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex),
+                          reinterpret_cast<void*>(offsetof(SpriteVertex, color)));
     // Screen vertices: position (2), uv (2), colour (4).
     glGenVertexArrays(1, &g.overlayVao);
     glGenBuffers(1, &g.overlayVbo);
     glBindVertexArray(g.overlayVao);
     glBindBuffer(GL_ARRAY_BUFFER, g.overlayVbo);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(ScreenVertex), reinterpret_cast<void*>(offsetof(ScreenVertex, position)));
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(ScreenVertex),
+                          reinterpret_cast<void*>(offsetof(ScreenVertex, position)));
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(ScreenVertex), reinterpret_cast<void*>(offsetof(ScreenVertex, uv)));
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(ScreenVertex),
+                          reinterpret_cast<void*>(offsetof(ScreenVertex, uv)));
     glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, sizeof(ScreenVertex), reinterpret_cast<void*>(offsetof(ScreenVertex, color)));
+    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, sizeof(ScreenVertex),
+                          reinterpret_cast<void*>(offsetof(ScreenVertex, color)));
     glBindVertexArray(0);
     g.spriteCapacity = g.overlayCapacity = 0;
 
@@ -287,8 +302,8 @@ bool Graphics::Init(const GraphicsOptions& options, std::string* errorOut) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glFrontFace(GL_CW);  // the engine's frame is left-handed: outward faces run clockwise on screen
-    Debug::Log("Graphics: " + std::string(options.headless ? "headless" : "window") + " " + std::to_string(w) + "x" +
-               std::to_string(h) + " on " + g.rendererName);
+    Debug::Log("Graphics: " + std::string(options.headless ? "headless" : "window") + " " +
+               std::to_string(w) + "x" + std::to_string(h) + " on " + g.rendererName);
     return true;
 }
 
@@ -397,7 +412,8 @@ GpuProgram* ProgramFor(Graphics::Impl& g, const Shader* shader) {
         GLint size = 0;
         GLenum type = 0;
         glGetActiveUniform(p.id, static_cast<GLuint>(i), sizeof name, nullptr, &size, &type, name);
-        if (name[0] != '_' || std::strcmp(name, "_MainTex") == 0 || std::strcmp(name, "_MainTex_ST") == 0) continue;
+        if (name[0] != '_' || std::strcmp(name, "_MainTex") == 0 || std::strcmp(name, "_MainTex_ST") == 0)
+            continue;
         if (type != GL_FLOAT_VEC4 && type != GL_FLOAT) continue;
         p.properties.push_back({name, glGetUniformLocation(p.id, name), type});
     }
@@ -446,12 +462,21 @@ GpuMesh* MeshFor(Graphics::Impl& g, const std::shared_ptr<Mesh>& mesh) {
         const Vec3 n = i < nrm.size() ? nrm[i] : Vec3{0, 0, -1};
         const Vec2 t = i < uv.size() ? uv[i] : Vec2{};
         const Color c = i < col.size() ? col[i] : Color::White();
-        o[0] = pos[i].x; o[1] = pos[i].y; o[2] = pos[i].z;
-        o[3] = n.x; o[4] = n.y; o[5] = n.z;
-        o[6] = t.x; o[7] = t.y;
-        o[8] = c.r; o[9] = c.g; o[10] = c.b; o[11] = c.a;
+        o[0] = pos[i].x;
+        o[1] = pos[i].y;
+        o[2] = pos[i].z;
+        o[3] = n.x;
+        o[4] = n.y;
+        o[5] = n.z;
+        o[6] = t.x;
+        o[7] = t.y;
+        o[8] = c.r;
+        o[9] = c.g;
+        o[10] = c.b;
+        o[11] = c.a;
     }
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(float)), v.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(float)), v.data(),
+                 GL_STATIC_DRAW);
     std::vector<uint32_t> idx;
     m.ranges.clear();
     for (int s = 0; s < mesh->SubMeshCount(); ++s) {
@@ -514,7 +539,8 @@ GLuint PageFor(Graphics::Impl& g, const std::shared_ptr<GlyphPage>& page) {
     } else {
         // Glyphs are added on shelves from the top; only rows down to the current shelf changed.
         const int rows = std::min(GlyphPage::kSize, page->shelfY + page->shelfHeight + 1);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GlyphPage::kSize, rows, GL_RED, GL_UNSIGNED_BYTE, page->pixels.data());
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GlyphPage::kSize, rows, GL_RED, GL_UNSIGNED_BYTE,
+                        page->pixels.data());
     }
     return t.id;
 }
@@ -522,7 +548,8 @@ GLuint PageFor(Graphics::Impl& g, const std::shared_ptr<GlyphPage>& page) {
 GpuTarget* TargetFor(Graphics::Impl& g, const std::shared_ptr<RenderTexture>& rt) {
     GpuTarget& t = g.targets[rt.get()];
     const bool stale = t.ref.expired() || t.ref.lock() != rt;
-    if (stale || t.width != rt->Width() || t.height != rt->Height() || t.samples != std::max(rt->Samples(), 1)) {
+    if (stale || t.width != rt->Width() || t.height != rt->Height() ||
+        t.samples != std::max(rt->Samples(), 1)) {
         t.ref = rt;
         CreateTarget(t, rt->Width(), rt->Height(), rt->Samples());
     }
@@ -569,8 +596,10 @@ void SetBlend(Graphics::Impl& g, BlendMode b) {
         glDisable(GL_BLEND);
     } else {
         glEnable(GL_BLEND);
-        if (b == BlendMode::Alpha) glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        else glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+        if (b == BlendMode::Alpha)
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        else
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
     }
 }
 
@@ -583,8 +612,10 @@ void SetDepthWrite(Graphics::Impl& g, bool on) {
 void SetCull(Graphics::Impl& g, bool on) {
     if (g.cullState == int(on)) return;
     g.cullState = on;
-    if (on) glEnable(GL_CULL_FACE);
-    else glDisable(GL_CULL_FACE);
+    if (on)
+        glEnable(GL_CULL_FACE);
+    else
+        glDisable(GL_CULL_FACE);
 }
 
 void SetColorWrite(Graphics::Impl& g, bool on) {
@@ -665,7 +696,8 @@ void ApplyView(Graphics::Impl& g, GpuProgram& p, const ViewUniforms& v) {
     if (p.ambient >= 0) glUniform3f(p.ambient, v.ambient.r, v.ambient.g, v.ambient.b);
     if (p.shadowMatrix >= 0) glUniformMatrix4fv(p.shadowMatrix, 1, GL_FALSE, &g.shadowMatrix.m[0][0]);
     if (p.shadowBias >= 0) glUniform1f(p.shadowBias, v.shadowBias);
-    if (p.shadowTexel >= 0) glUniform2f(p.shadowTexel, 1.0f / float(g.shadowSize), 1.0f / float(g.shadowSize));
+    if (p.shadowTexel >= 0)
+        glUniform2f(p.shadowTexel, 1.0f / float(g.shadowSize), 1.0f / float(g.shadowSize));
 }
 
 void DrawMeshItem(Graphics::Impl& g, const DrawItem& item, const ViewUniforms& v, FrameStats& stats,
@@ -702,9 +734,10 @@ void DrawMeshItem(Graphics::Impl& g, const DrawItem& item, const ViewUniforms& v
         glUniformMatrix3fv(p->normalMatrix, 1, GL_FALSE, n);
     }
     if (p->shadowOn >= 0)
-        glUniform1f(p->shadowOn, g.shadowValid && d.receivesShadows && item.renderer && item.renderer->ReceivesShadows()
-                                     ? 1.0f
-                                     : 0.0f);
+        glUniform1f(p->shadowOn,
+                    g.shadowValid && d.receivesShadows && item.renderer && item.renderer->ReceivesShadows()
+                        ? 1.0f
+                        : 0.0f);
     glBindVertexArray(gm->vao);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
                    reinterpret_cast<void*>(static_cast<uintptr_t>(first) * sizeof(uint32_t)));
@@ -722,7 +755,9 @@ void BindSpriteMode(Graphics::Impl& g, SpriteMode mode, GLuint texture) {
 void Frustum(const Mat4& m, Vec4 out[6]) {
     auto row = [&](int r) { return Vec4{m.m[0][r], m.m[1][r], m.m[2][r], m.m[3][r]}; };
     const Vec4 r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
-    auto add = [](Vec4 a, Vec4 b, float s) { return Vec4{a.x + b.x * s, a.y + b.y * s, a.z + b.z * s, a.w + b.w * s}; };
+    auto add = [](Vec4 a, Vec4 b, float s) {
+        return Vec4{a.x + b.x * s, a.y + b.y * s, a.z + b.z * s, a.w + b.w * s};
+    };
     out[0] = add(r3, r0, 1);
     out[1] = add(r3, r0, -1);
     out[2] = add(r3, r1, 1);
@@ -845,7 +880,8 @@ void Graphics::RenderView(Camera& cam) {
     list.up = cam.transform()->Up();
     Frustum(v.viewProj, list.planes);
     for (Renderer* r : renderers_)
-        if (r->IsActiveAndEnabled() && (list.cullingMask & (1u << (r->gameObject()->Layer() & 31)))) r->Collect(list);
+        if (r->IsActiveAndEnabled() && (list.cullingMask & (1u << (r->gameObject()->Layer() & 31))))
+            r->Collect(list);
 
     // Opaque queues front to back, transparent ones back to front; sorting order first.
     std::sort(list.items.begin(), list.items.end(), [](const DrawItem& a, const DrawItem& b) {
@@ -927,9 +963,15 @@ void Graphics::RenderOverlay() {
             glDisable(GL_SCISSOR_TEST);
         }
         switch (c.mode) {
-            case ScreenBatch::Mode::Solid: BindSpriteMode(g, engine::SpriteMode::Solid, g.whiteTexture); break;
-            case ScreenBatch::Mode::Texture: BindSpriteMode(g, engine::SpriteMode::Texture, TextureFor(g, c.texture)); break;
-            case ScreenBatch::Mode::Glyphs: BindSpriteMode(g, engine::SpriteMode::Glyphs, PageFor(g, c.page)); break;
+            case ScreenBatch::Mode::Solid:
+                BindSpriteMode(g, engine::SpriteMode::Solid, g.whiteTexture);
+                break;
+            case ScreenBatch::Mode::Texture:
+                BindSpriteMode(g, engine::SpriteMode::Texture, TextureFor(g, c.texture));
+                break;
+            case ScreenBatch::Mode::Glyphs:
+                BindSpriteMode(g, engine::SpriteMode::Glyphs, PageFor(g, c.page));
+                break;
         }
         glDrawArrays(GL_TRIANGLES, static_cast<GLint>(c.first), static_cast<GLsizei>(c.count));
         ++stats_.drawCalls;
@@ -952,7 +994,8 @@ void Graphics::DrawFrame(bool present) {
     cams.assign(cameras_.begin(), cameras_.end());
     // Insertion sort: stable, allocation-free, and there are only a few cameras.
     for (size_t i = 1; i < cams.size(); ++i)
-        for (size_t j = i; j > 0 && cams[j]->Depth() < cams[j - 1]->Depth(); --j) std::swap(cams[j], cams[j - 1]);
+        for (size_t j = i; j > 0 && cams[j]->Depth() < cams[j - 1]->Depth(); --j)
+            std::swap(cams[j], cams[j - 1]);
     bool screenDrawn = false;
     for (Camera* cam : cams) {
         if (!cam->IsActiveAndEnabled()) continue;
@@ -982,7 +1025,9 @@ void Graphics::DrawFrame(bool present) {
     if (present && g.context->IsWindow()) g.context->Swap();
 }
 
-void Graphics::RenderNow() { DrawFrame(false); }
+void Graphics::RenderNow() {
+    DrawFrame(false);
+}
 
 void Graphics::RenderCamera(Camera& camera) {
     if (!impl_->context) return;
@@ -999,7 +1044,8 @@ void Graphics::Finish() {
 
 namespace {
 
-std::shared_ptr<Texture> ReadFramebuffer(Graphics::Impl& g, GLuint fbo, bool backBuffer, int w, int h, bool opaque) {
+std::shared_ptr<Texture> ReadFramebuffer(Graphics::Impl& g, GLuint fbo, bool backBuffer, int w, int h,
+                                         bool opaque) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
     glReadBuffer(backBuffer ? GL_BACK : GL_COLOR_ATTACHMENT0);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -1009,7 +1055,8 @@ std::shared_ptr<Texture> ReadFramebuffer(Graphics::Impl& g, GLuint fbo, bool bac
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     std::vector<uint8_t> px(row * static_cast<size_t>(h));
     for (int y = 0; y < h; ++y)  // GL reads bottom-up; images are top row first
-        std::memcpy(&px[static_cast<size_t>(y) * row], &g.readback[static_cast<size_t>(h - 1 - y) * row], row);
+        std::memcpy(&px[static_cast<size_t>(y) * row], &g.readback[static_cast<size_t>(h - 1 - y) * row],
+                    row);
     if (opaque)
         for (size_t i = 3; i < px.size(); i += 4) px[i] = 255;
     return Texture::FromPixels(w, h, std::move(px));
@@ -1061,7 +1108,9 @@ bool Graphics::Screenshot(const std::string& file, bool draw) {
     return img && img->WritePng(file);
 }
 
-void Graphics::CaptureScreenshot(const std::string& file) { pendingCaptures_.push_back(file); }
+void Graphics::CaptureScreenshot(const std::string& file) {
+    pendingCaptures_.push_back(file);
+}
 
 // [SECTION] registration and frame hooks
 

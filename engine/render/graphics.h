@@ -32,14 +32,14 @@ class WindowInput;
 
 struct GraphicsOptions {
     bool headless = false;
-    int width = 540;   ///< drawable pixels; portrait phone by default
+    int width = 540;  ///< drawable pixels; portrait phone by default
     int height = 960;
     std::string title = "Pinwood";
     bool vsync = true;
     bool resizable = true;
-    int msaaSamples = 4;           ///< 1 = off
-    bool renderEveryFrame = false; ///< headless only: draw in every frame's Render phase
-    float dpi = 0;                 ///< 0: the display's (window) or 160 (headless)
+    int msaaSamples = 4;            ///< 1 = off
+    bool renderEveryFrame = false;  ///< headless only: draw in every frame's Render phase
+    float dpi = 0;                  ///< 0: the display's (window) or 160 (headless)
     int shadowMapSize = 2048;
 
     /// Headless when PINWOOD_HEADLESS=1 or there is no DISPLAY / WAYLAND_DISPLAY.
@@ -62,7 +62,7 @@ struct FrameStats {
 };
 
 class Graphics final : public RuntimeService {
-public:
+  public:
     Graphics();
     ~Graphics() override;
 
@@ -118,7 +118,7 @@ public:
     const std::vector<Camera*>& Cameras() const { return cameras_; }
     struct Impl;  // GL objects and caches (gpu.h)
 
-private:
+  private:
     void DrawFrame(bool present);
     void RenderShadows();
     void RenderView(Camera& camera);

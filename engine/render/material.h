@@ -18,7 +18,7 @@
 namespace engine {
 
 class Material {
-public:
+  public:
     /// A material on a shader (null means "Pinwood/Unlit").
     explicit Material(const Shader* shader = nullptr);
     /// A shared material on the named shader; falls back to "Pinwood/Unlit" (with an error line).
@@ -47,16 +47,28 @@ public:
     // ---- main texture ----
     const std::shared_ptr<Texture>& MainTexture() const { return mainTexture_; }
     /// Null removes the texture (the shader then reads white).
-    void SetMainTexture(std::shared_ptr<Texture> texture) { mainTexture_ = std::move(texture); Touch(); }
+    void SetMainTexture(std::shared_ptr<Texture> texture) {
+        mainTexture_ = std::move(texture);
+        Touch();
+    }
     /// Repeats per UV unit (meshes' UVs are in world units, so this is repeats per world unit).
     Vec2 MainTextureScale() const { return textureScale_; }
-    void SetMainTextureScale(Vec2 s) { textureScale_ = s; Touch(); }
+    void SetMainTextureScale(Vec2 s) {
+        textureScale_ = s;
+        Touch();
+    }
     Vec2 MainTextureOffset() const { return textureOffset_; }
-    void SetMainTextureOffset(Vec2 o) { textureOffset_ = o; Touch(); }
+    void SetMainTextureOffset(Vec2 o) {
+        textureOffset_ = o;
+        Touch();
+    }
 
     /// Draw order bucket (see RenderQueue); the shader's own unless set.
     int GetRenderQueue() const { return renderQueue_ >= 0 ? renderQueue_ : shader_->RenderQueueDefault(); }
-    void SetRenderQueue(int queue) { renderQueue_ = queue; Touch(); }
+    void SetRenderQueue(int queue) {
+        renderQueue_ = queue;
+        Touch();
+    }
 
     uint32_t Revision() const { return revision_; }
 
@@ -64,7 +76,7 @@ public:
     const std::vector<std::pair<std::string, Color>>& Colors() const { return colors_; }
     const std::vector<std::pair<std::string, float>>& Floats() const { return floats_; }
 
-private:
+  private:
     void Touch() { ++revision_; }
 
     const Shader* shader_;

@@ -14,9 +14,18 @@ void Mesh::SetVertices(std::vector<Vec3> positions) {
     RecalculateBounds();
     Touch();
 }
-void Mesh::SetNormals(std::vector<Vec3> normals) { normals_ = std::move(normals); Touch(); }
-void Mesh::SetUVs(std::vector<Vec2> uvs) { uvs_ = std::move(uvs); Touch(); }
-void Mesh::SetColors(std::vector<Color> colors) { colors_ = std::move(colors); Touch(); }
+void Mesh::SetNormals(std::vector<Vec3> normals) {
+    normals_ = std::move(normals);
+    Touch();
+}
+void Mesh::SetUVs(std::vector<Vec2> uvs) {
+    uvs_ = std::move(uvs);
+    Touch();
+}
+void Mesh::SetColors(std::vector<Color> colors) {
+    colors_ = std::move(colors);
+    Touch();
+}
 
 void Mesh::SetSubMeshCount(int count) {
     submeshes_.resize(static_cast<size_t>(std::max(count, 1)));
@@ -34,15 +43,17 @@ void Mesh::SetTriangles(std::vector<uint32_t> indices, int submesh) {
             Debug::LogError("Mesh '" + name + "': triangle index out of range; set the vertices first");
             return;
         }
-    if (static_cast<size_t>(submesh) >= submeshes_.size()) submeshes_.resize(static_cast<size_t>(submesh) + 1);
+    if (static_cast<size_t>(submesh) >= submeshes_.size())
+        submeshes_.resize(static_cast<size_t>(submesh) + 1);
     submeshes_[static_cast<size_t>(submesh)] = std::move(indices);
     Touch();
 }
 
 const std::vector<uint32_t>& Mesh::Triangles(int submesh) const {
     static const std::vector<uint32_t> kNone;
-    return submesh >= 0 && static_cast<size_t>(submesh) < submeshes_.size() ? submeshes_[static_cast<size_t>(submesh)]
-                                                                             : kNone;
+    return submesh >= 0 && static_cast<size_t>(submesh) < submeshes_.size()
+               ? submeshes_[static_cast<size_t>(submesh)]
+               : kNone;
 }
 
 size_t Mesh::TriangleCount() const {
@@ -92,7 +103,9 @@ float SignedArea2(std::span<const Vec2> p) {
 
 namespace {
 
-float Cross2(Vec2 o, Vec2 a, Vec2 b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
+float Cross2(Vec2 o, Vec2 a, Vec2 b) {
+    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+}
 
 // Inside or on the edge of the counter-clockwise triangle abc.
 bool InTriangle(Vec2 p, Vec2 a, Vec2 b, Vec2 c) {
@@ -110,7 +123,8 @@ std::vector<uint32_t> TriangulatePolygon(std::span<const Vec2> polygon) {
     ring.reserve(n);
     for (uint32_t i = 0; i < n; ++i)
         if (ring.empty() || (polygon[i] - polygon[ring.back()]).SqrLength() > 1e-12f) ring.push_back(i);
-    while (ring.size() > 1 && (polygon[ring.front()] - polygon[ring.back()]).SqrLength() <= 1e-12f) ring.pop_back();
+    while (ring.size() > 1 && (polygon[ring.front()] - polygon[ring.back()]).SqrLength() <= 1e-12f)
+        ring.pop_back();
     if (ring.size() < 3) return out;
     if (SignedArea2(polygon) < 0) std::reverse(ring.begin(), ring.end());
 

@@ -19,7 +19,7 @@
 namespace engine {
 
 class Mesh {
-public:
+  public:
     std::string name;
 
     // ---- data ----
@@ -54,8 +54,8 @@ public:
     static std::shared_ptr<Mesh> Quad(float width = 1, float height = 1);
 
     struct ExtrudeOptions {
-        float depth = 0.2f;       ///< thickness along z; the mesh spans -depth/2 .. +depth/2
-        float uvScale = 1.0f;     ///< texture repeats per world unit (UVs are in world units)
+        float depth = 0.2f;    ///< thickness along z; the mesh spans -depth/2 .. +depth/2
+        float uvScale = 1.0f;  ///< texture repeats per world unit (UVs are in world units)
     };
     /// A polygon (x-y plane, any winding, may be concave, no self-crossings) made solid:
     ///   submesh 0: the front face at z = -depth/2, facing -z (the side a camera sees)
@@ -68,7 +68,7 @@ public:
         return ExtrudedPolygon(outline, ExtrudeOptions{});
     }
 
-private:
+  private:
     void Touch() { ++revision_; }
 
     std::vector<Vec3> positions_;

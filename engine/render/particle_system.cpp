@@ -39,8 +39,10 @@ void ParticleSystem::Emit(int n) {
             p.position += r.Normalized() * (s.shapeRadius * std::cbrt(Random01()));
         }
         p.velocity = dir * Range(s.speedMin, s.speedMax);
-        p.color = s.colors.empty() ? Color::White()
-                                   : s.colors[std::min(s.colors.size() - 1, static_cast<size_t>(Random01() * float(s.colors.size())))];
+        p.color = s.colors.empty()
+                      ? Color::White()
+                      : s.colors[std::min(s.colors.size() - 1,
+                                          static_cast<size_t>(Random01() * float(s.colors.size())))];
         p.age = 0;
         p.lifetime = std::max(0.01f, Range(s.lifetimeMin, s.lifetimeMax));
         p.size = Range(s.sizeMin, s.sizeMax);
@@ -66,7 +68,9 @@ void ParticleSystem::Simulate(float dt) {
                      particles_.end());
 }
 
-void ParticleSystem::Update() { Simulate(settings_.useUnscaledTime ? Time::UnscaledDeltaTime() : Time::DeltaTime()); }
+void ParticleSystem::Update() {
+    Simulate(settings_.useUnscaledTime ? Time::UnscaledDeltaTime() : Time::DeltaTime());
+}
 
 Bounds ParticleSystem::WorldBounds() const {
     if (particles_.empty()) return Bounds(transform()->Position(), {});
@@ -96,15 +100,20 @@ void ParticleSystem::Collect(DrawList& list) {
         Color c = p.color;
         if (s.fadeOut && t > 0.6f) c.a *= std::max(0.0f, 1.0f - (t - 0.6f) / 0.4f);
         float hw = size * 0.5f * s.aspect, hh = size * 0.5f;
-        if (s.flutter > 0) hw *= std::fabs(std::cos(p.phase + p.age * s.flutter * 2.0f * kPi)) * 0.85f + 0.15f;
+        if (s.flutter > 0)
+            hw *= std::fabs(std::cos(p.phase + p.age * s.flutter * 2.0f * kPi)) * 0.85f + 0.15f;
         // Facing the camera, turned about the view axis.
         const float r = p.rotation * kDeg2Rad, cr = std::cos(r), sr = std::sin(r);
         const Vec3 ax = list.right * cr + list.up * sr, ay = list.up * cr - list.right * sr;
         const Vec3 dx = ax * hw, dy = ay * hh;
         const Vec3 bl = p.position - dx - dy, br = p.position + dx - dy, tr = p.position + dx + dy,
                    tl = p.position - dx + dy;
-        list.sprites.insert(list.sprites.end(), {{bl, {0, 0}, c}, {br, {1, 0}, c}, {tr, {1, 1}, c},
-                                                 {bl, {0, 0}, c}, {tr, {1, 1}, c}, {tl, {0, 1}, c}});
+        list.sprites.insert(list.sprites.end(), {{bl, {0, 0}, c},
+                                                 {br, {1, 0}, c},
+                                                 {tr, {1, 1}, c},
+                                                 {bl, {0, 0}, c},
+                                                 {tr, {1, 1}, c},
+                                                 {tl, {0, 1}, c}});
     }
     item.count = list.sprites.size() - item.first;
 }

@@ -21,28 +21,28 @@ enum class ParticleShape {
 };
 
 struct ParticleSettings {
-    int burstCount = 40;                 ///< particles Play() emits
-    Vec3 direction{0, 1, 0};             ///< centre of the emission cone (world)
-    float spreadAngle = 60;              ///< cone half-angle in degrees (180: every direction)
-    float shapeRadius = 0;               ///< start points spread over a sphere of this radius
-    float speedMin = 3, speedMax = 6;    ///< world units per second
+    int burstCount = 40;               ///< particles Play() emits
+    Vec3 direction{0, 1, 0};           ///< centre of the emission cone (world)
+    float spreadAngle = 60;            ///< cone half-angle in degrees (180: every direction)
+    float shapeRadius = 0;             ///< start points spread over a sphere of this radius
+    float speedMin = 3, speedMax = 6;  ///< world units per second
     float lifetimeMin = 1, lifetimeMax = 1.6f;
     float sizeMin = 0.12f, sizeMax = 0.2f;
-    float endSize = 1;                   ///< size multiplier at the end of life
-    float aspect = 1;                    ///< width / height of a square particle
-    float spinMin = -360, spinMax = 360; ///< degrees per second about the view axis
-    float flutter = 0;                   ///< tumbling: width swings with this many turns per second
+    float endSize = 1;                    ///< size multiplier at the end of life
+    float aspect = 1;                     ///< width / height of a square particle
+    float spinMin = -360, spinMax = 360;  ///< degrees per second about the view axis
+    float flutter = 0;                    ///< tumbling: width swings with this many turns per second
     Vec3 gravity{0, -9.81f, 0};
-    float drag = 0;                      ///< fraction of speed lost per second
+    float drag = 0;                             ///< fraction of speed lost per second
     std::vector<Color> colors{Color::White()};  ///< each particle picks one
-    bool fadeOut = true;                 ///< alpha falls to 0 over the last 40 % of life
+    bool fadeOut = true;                        ///< alpha falls to 0 over the last 40 % of life
     ParticleShape shape = ParticleShape::Square;
     BlendMode blend = BlendMode::Alpha;  ///< Additive for glowing sparks
     bool useUnscaledTime = false;
 };
 
 class ParticleSystem : public Renderer {
-public:
+  public:
     struct Particle {
         Vec3 position, velocity;
         Color color;
@@ -71,7 +71,7 @@ public:
     Bounds WorldBounds() const override;
     void Collect(DrawList& list) override;
 
-private:
+  private:
     float Random01();
     float Range(float a, float b) { return a + (b - a) * Random01(); }
 

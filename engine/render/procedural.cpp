@@ -52,7 +52,8 @@ std::shared_ptr<Texture> MakeWoodGrainTexture(const WoodGrainOptions& o) {
         for (int x = 0; x < n; ++x) {
             const float u = float(x) / float(n), v = float(y) / float(n);
             // Lines along x, bent by slow noise and roughened by faster noise.
-            const float bend = (coarse.Sample(u, v) - 0.5f) * 2.0f * o.waviness + (fine.Sample(u, v) - 0.5f) * 0.12f;
+            const float bend =
+                (coarse.Sample(u, v) - 0.5f) * 2.0f * o.waviness + (fine.Sample(u, v) - 0.5f) * 0.12f;
             const float t = v * float(o.rings) + bend;
             const float ring = t - std::floor(t);
             // Late wood: a narrow dark band with a soft leading edge.

@@ -9,7 +9,7 @@
 namespace engine {
 
 class RenderTexture {
-public:
+  public:
     /// width x height RGBA8 with a depth buffer; msaaSamples > 1 smooths edges (resolved on read).
     RenderTexture(int width, int height, int msaaSamples = 1);
     int Width() const { return width_; }
@@ -20,7 +20,7 @@ public:
     std::shared_ptr<Texture> ReadPixels() const;
     bool WritePng(const std::string& file) const;
 
-private:
+  private:
     int width_, height_, samples_;
 };
 

@@ -5,7 +5,9 @@
 
 namespace engine {
 
-void Renderer::OnEnable() { Graphics::Get().AddRenderer(this); }
+void Renderer::OnEnable() {
+    Graphics::Get().AddRenderer(this);
+}
 
 void Renderer::OnDisable() {
     // During tear-down the service may already be gone; don't make a new one then.
@@ -14,8 +16,10 @@ void Renderer::OnDisable() {
 }
 
 void MeshRenderer::SetSharedMaterial(std::shared_ptr<Material> m) {
-    if (materials_.empty()) materials_.push_back(std::move(m));
-    else materials_[0] = std::move(m);
+    if (materials_.empty())
+        materials_.push_back(std::move(m));
+    else
+        materials_[0] = std::move(m);
     ownsFirstMaterial_ = false;
 }
 
@@ -46,7 +50,8 @@ void MeshRenderer::Collect(DrawList& list) {
     const float depth = list.DepthOf(wb.center);
     const int subs = mesh_->SubMeshCount();
     for (int s = 0; s < subs; ++s) {
-        const std::shared_ptr<Material>& mat = materials_[std::min(static_cast<size_t>(s), materials_.size() - 1)];
+        const std::shared_ptr<Material>& mat =
+            materials_[std::min(static_cast<size_t>(s), materials_.size() - 1)];
         if (!mat || !mat->GetShader() || mesh_->Triangles(s).empty()) continue;
         // Transparent materials don't cast.
         if (list.shadowPass && mat->GetShader()->Desc().blend != BlendMode::Opaque) continue;

@@ -17,7 +17,7 @@ namespace engine {
 class DrawList;
 
 class Renderer : public Behaviour {
-public:
+  public:
     /// Casting on means the object darkens shadow receivers behind it (default on).
     bool CastsShadows() const { return castShadows_; }
     void SetShadowCasting(bool on) { castShadows_ = on; }
@@ -37,14 +37,14 @@ public:
     /// Used by the graphics service: add this renderer's draws for one camera.
     virtual void Collect(DrawList& list) = 0;
 
-private:
+  private:
     bool castShadows_ = true;
     bool receiveShadows_ = true;
     int sortingOrder_ = 0;
 };
 
 class MeshRenderer : public Renderer {
-public:
+  public:
     const std::shared_ptr<Mesh>& GetMesh() const { return mesh_; }
     void SetMesh(std::shared_ptr<Mesh> mesh) { mesh_ = std::move(mesh); }
 
@@ -53,7 +53,9 @@ public:
     void SetSharedMaterial(std::shared_ptr<Material> m);
     /// One material per submesh; when there are fewer than submeshes, the last one covers the rest.
     const std::vector<std::shared_ptr<Material>>& SharedMaterials() const { return materials_; }
-    void SetSharedMaterials(std::vector<std::shared_ptr<Material>> materials) { materials_ = std::move(materials); }
+    void SetSharedMaterials(std::vector<std::shared_ptr<Material>> materials) {
+        materials_ = std::move(materials);
+    }
     /// This renderer's own copy of its first material, made on first use (recolouring it leaves
     /// the other holders of the shared one alone).
     std::shared_ptr<Material> GetMaterial();
@@ -61,7 +63,7 @@ public:
     Bounds WorldBounds() const override;
     void Collect(DrawList& list) override;
 
-private:
+  private:
     std::shared_ptr<Mesh> mesh_;
     std::vector<std::shared_ptr<Material>> materials_;
     bool ownsFirstMaterial_ = false;

@@ -10,16 +10,24 @@ int gHeight = 960;
 float gDpi = 160.0f;
 }  // namespace
 
-int Width() { return gWidth; }
-int Height() { return gHeight; }
-float Dpi() { return gDpi; }
+int Width() {
+    return gWidth;
+}
+int Height() {
+    return gHeight;
+}
+float Dpi() {
+    return gDpi;
+}
 
 void SetResolution(int width, int height) {
     if (width <= 0 || height <= 0) return;
     Runtime* rt = Runtime::Current();
     Graphics* g = rt ? rt->FindService<Graphics>() : nullptr;
-    if (g && g->IsReady()) g->SetResolution(width, height);  // reports back the size it got
-    else ReportSize(width, height);
+    if (g && g->IsReady())
+        g->SetResolution(width, height);  // reports back the size it got
+    else
+        ReportSize(width, height);
 }
 
 void SetDpi(float dpi) {

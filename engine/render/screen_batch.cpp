@@ -14,7 +14,8 @@ void ScreenBatch::PushClipRect(Rect r) {
     if (!clips_.empty()) {
         const Rect& c = clips_.back();
         const float x0 = std::max(r.x, c.x), y0 = std::max(r.y, c.y);
-        const float x1 = std::min(r.x + r.width, c.x + c.width), y1 = std::min(r.y + r.height, c.y + c.height);
+        const float x1 = std::min(r.x + r.width, c.x + c.width),
+                    y1 = std::min(r.y + r.height, c.y + c.height);
         r = {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
     }
     clips_.push_back(r);
@@ -69,7 +70,8 @@ void ScreenBatch::AddImage(Rect r, const std::shared_ptr<Texture>& texture, Colo
     c.count += 6;
 }
 
-void ScreenBatch::AddTriangles(std::span<const ScreenVertex> vertices, const std::shared_ptr<Texture>& texture) {
+void ScreenBatch::AddTriangles(std::span<const ScreenVertex> vertices,
+                               const std::shared_ptr<Texture>& texture) {
     const size_t n = vertices.size() - vertices.size() % 3;
     if (n == 0) return;
     Command& c = texture ? Open(Mode::Texture, &texture, nullptr) : Open(Mode::Solid, nullptr, nullptr);

@@ -23,7 +23,7 @@ struct ScreenVertex {
 };
 
 class ScreenBatch {
-public:
+  public:
     void Clear();
 
     /// Clip what follows to a pixel rectangle (intersected with the current clip) until the
@@ -37,7 +37,8 @@ public:
     void AddImage(Rect r, const std::shared_ptr<Texture>& texture, Color tint = Color::White(),
                   Rect uv = {0, 0, 1, 1});
     /// Triangles (three vertices each) with an optional texture: filled and sliced images.
-    void AddTriangles(std::span<const ScreenVertex> vertices, const std::shared_ptr<Texture>& texture = nullptr);
+    void AddTriangles(std::span<const ScreenVertex> vertices,
+                      const std::shared_ptr<Texture>& texture = nullptr);
     /// Glyphs of a layout, moved by offset.
     void AddText(const TextLayout& layout, Color color, Vec2 offset = {});
     /// Lay out and draw in one go with the default font; returns the laid-out block.
@@ -57,7 +58,7 @@ public:
     const std::vector<Command>& Commands() const { return commands_; }
     bool Empty() const { return commands_.empty(); }
 
-private:
+  private:
     Command& Open(Mode mode, const std::shared_ptr<Texture>* texture, const std::shared_ptr<GlyphPage>* page);
     void PushQuad(Rect r, Rect uv, Color c);
 

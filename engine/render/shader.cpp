@@ -28,7 +28,8 @@ const Shader* FindLocked(Registry& r, std::string_view name) {
 
 void RegisterBuiltIns(Registry& r) {
     if (!r.shaders.empty()) return;
-    for (ShaderDesc& d : shader_sources::BuiltIns()) r.shaders.push_back(std::make_unique<Shader>(std::move(d)));
+    for (ShaderDesc& d : shader_sources::BuiltIns())
+        r.shaders.push_back(std::make_unique<Shader>(std::move(d)));
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ struct ShaderDesc {
 };
 
 class Shader {
-public:
+  public:
     /// A registered shader by name (built-ins included); null plus an error line when unknown.
     static const Shader* Find(std::string_view name);
     /// Register (or replace the description of) a shader. Compiled lazily by each context.
@@ -72,7 +72,7 @@ public:
 
     explicit Shader(ShaderDesc desc) : desc_(std::move(desc)) {}
 
-private:
+  private:
     ShaderDesc desc_;
     uint32_t revision_ = 1;
 };

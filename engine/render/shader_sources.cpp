@@ -157,7 +157,8 @@ std::vector<ShaderDesc> BuiltIns() {
         d.fragmentSource = kGradientFragment;
         d.renderQueue = RenderQueue::Background;
         d.cullBackFaces = false;
-        d.colorDefaults = {{"_TopColor", Color(0.55f, 0.78f, 0.95f)}, {"_BottomColor", Color(0.98f, 0.86f, 0.70f)}};
+        d.colorDefaults = {{"_TopColor", Color(0.55f, 0.78f, 0.95f)},
+                           {"_BottomColor", Color(0.98f, 0.86f, 0.70f)}};
         out.push_back(std::move(d));
     }
     {

@@ -15,7 +15,8 @@ const TextLayout& TextRenderer::Layout() {
         font_->Layout(text_, s, {0, 0, 0, 0}, layout_);
         // Into local units: em = size_.
         const float k = size_ / kRasterSize;
-        for (GlyphQuad& q : layout_.glyphs) q.rect = {q.rect.x * k, q.rect.y * k, q.rect.width * k, q.rect.height * k};
+        for (GlyphQuad& q : layout_.glyphs)
+            q.rect = {q.rect.x * k, q.rect.y * k, q.rect.width * k, q.rect.height * k};
         layout_.bounds = {layout_.bounds.x * k, layout_.bounds.y * k, layout_.bounds.width * k,
                           layout_.bounds.height * k};
         dirty_ = false;
@@ -58,9 +59,12 @@ void TextRenderer::Collect(DrawList& list) {
             const Vec3 tr = m.MultiplyPoint({q.rect.x + q.rect.width, q.rect.y + q.rect.height, 0});
             const Vec3 tl = m.MultiplyPoint({q.rect.x, q.rect.y + q.rect.height, 0});
             const float u0 = q.uv.x, u1 = q.uv.x + q.uv.width, vt = q.uv.y, vb = q.uv.y + q.uv.height;
-            list.sprites.insert(list.sprites.end(), {{bl, {u0, vb}, color_}, {br, {u1, vb}, color_},
-                                                     {tr, {u1, vt}, color_}, {bl, {u0, vb}, color_},
-                                                     {tr, {u1, vt}, color_}, {tl, {u0, vt}, color_}});
+            list.sprites.insert(list.sprites.end(), {{bl, {u0, vb}, color_},
+                                                     {br, {u1, vb}, color_},
+                                                     {tr, {u1, vt}, color_},
+                                                     {bl, {u0, vb}, color_},
+                                                     {tr, {u1, vt}, color_},
+                                                     {tl, {u0, vt}, color_}});
         }
         item.count = list.sprites.size() - item.first;
     }

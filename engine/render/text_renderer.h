@@ -12,19 +12,34 @@
 namespace engine {
 
 class TextRenderer : public Renderer {
-public:
+  public:
     const std::string& Text() const { return text_; }
-    void SetText(std::string text) { text_ = std::move(text); dirty_ = true; }
+    void SetText(std::string text) {
+        text_ = std::move(text);
+        dirty_ = true;
+    }
     /// Em height in world units.
     float Size() const { return size_; }
-    void SetSize(float worldUnits) { size_ = worldUnits; dirty_ = true; }
+    void SetSize(float worldUnits) {
+        size_ = worldUnits;
+        dirty_ = true;
+    }
     Color GetColor() const { return color_; }
     void SetColor(Color c) { color_ = c; }
     TextAnchor Alignment() const { return anchor_; }
-    void SetAlignment(TextAnchor a) { anchor_ = a; dirty_ = true; }
-    void SetBold(bool bold) { bold_ = bold; dirty_ = true; }
+    void SetAlignment(TextAnchor a) {
+        anchor_ = a;
+        dirty_ = true;
+    }
+    void SetBold(bool bold) {
+        bold_ = bold;
+        dirty_ = true;
+    }
     const std::shared_ptr<Font>& GetFont() const { return font_; }
-    void SetFont(std::shared_ptr<Font> f) { font_ = std::move(f); dirty_ = true; }
+    void SetFont(std::shared_ptr<Font> f) {
+        font_ = std::move(f);
+        dirty_ = true;
+    }
 
     /// The glyph quads in the object's local units (rebuilt after a change).
     const TextLayout& Layout();
@@ -32,7 +47,7 @@ public:
     Bounds WorldBounds() const override;
     void Collect(DrawList& list) override;
 
-private:
+  private:
     static constexpr float kRasterSize = 64;  // glyph pixels per em: sharp up to a large on-screen size
     std::string text_;
     float size_ = 1.0f;

@@ -42,10 +42,14 @@ FingerIds& Fingers() {
 
 int MouseButtonIndex(Uint8 b) {
     switch (b) {
-        case SDL_BUTTON_LEFT: return 0;
-        case SDL_BUTTON_RIGHT: return 1;
-        case SDL_BUTTON_MIDDLE: return 2;
-        default: return -1;
+        case SDL_BUTTON_LEFT:
+            return 0;
+        case SDL_BUTTON_RIGHT:
+            return 1;
+        case SDL_BUTTON_MIDDLE:
+            return 2;
+        default:
+            return -1;
     }
 }
 
@@ -63,18 +67,29 @@ Key WindowInput::MapKey(int k) {
     if (k >= SDLK_0 && k <= SDLK_9) return static_cast<Key>(static_cast<int>(Key::Num0) + (k - SDLK_0));
     if (k >= SDLK_F1 && k <= SDLK_F12) return static_cast<Key>(static_cast<int>(Key::F1) + (k - SDLK_F1));
     switch (k) {
-        case SDLK_ESCAPE: return Key::Escape;
-        case SDLK_SPACE: return Key::Space;
+        case SDLK_ESCAPE:
+            return Key::Escape;
+        case SDLK_SPACE:
+            return Key::Space;
         case SDLK_RETURN:
-        case SDLK_KP_ENTER: return Key::Return;
-        case SDLK_BACKSPACE: return Key::Backspace;
-        case SDLK_TAB: return Key::Tab;
-        case SDLK_LEFT: return Key::Left;
-        case SDLK_RIGHT: return Key::Right;
-        case SDLK_UP: return Key::Up;
-        case SDLK_DOWN: return Key::Down;
-        case SDLK_AC_BACK: return Key::Escape;  // a phone's back button
-        default: return Key::None;
+        case SDLK_KP_ENTER:
+            return Key::Return;
+        case SDLK_BACKSPACE:
+            return Key::Backspace;
+        case SDLK_TAB:
+            return Key::Tab;
+        case SDLK_LEFT:
+            return Key::Left;
+        case SDLK_RIGHT:
+            return Key::Right;
+        case SDLK_UP:
+            return Key::Up;
+        case SDLK_DOWN:
+            return Key::Down;
+        case SDLK_AC_BACK:
+            return Key::Escape;  // a phone's back button
+        default:
+            return Key::None;
     }
 }
 
@@ -86,22 +101,28 @@ void WindowInput::Pump(InputState& input, int64_t /*frame*/) {
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
             case SDL_QUIT:
-                if (onClose) onClose();
-                else if (Runtime* rt = Runtime::Current()) rt->Quit();
+                if (onClose)
+                    onClose();
+                else if (Runtime* rt = Runtime::Current())
+                    rt->Quit();
                 break;
             case SDL_WINDOWEVENT:
                 switch (e.window.event) {
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
                         if (onResize) onResize(e.window.data1, e.window.data2);
                         break;
-                    case SDL_WINDOWEVENT_FOCUS_LOST: input.Reset(); break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                        input.Reset();
+                        break;
                     case SDL_WINDOWEVENT_MINIMIZED:
                         if (Runtime* rt = Runtime::Current()) rt->SetApplicationPaused(true);
                         break;
                     case SDL_WINDOWEVENT_RESTORED:
-                        if (Runtime* rt = Runtime::Current(); rt && rt->IsPaused()) rt->SetApplicationPaused(false);
+                        if (Runtime* rt = Runtime::Current(); rt && rt->IsPaused())
+                            rt->SetApplicationPaused(false);
                         break;
-                    default: break;
+                    default:
+                        break;
                 }
                 break;
             case SDL_MOUSEMOTION:
@@ -124,7 +145,9 @@ void WindowInput::Pump(InputState& input, int64_t /*frame*/) {
             }
             case SDL_FINGERMOTION: {
                 const int id = Fingers().Find(e.tfinger.fingerId);
-                if (id >= 0) input.TouchMove(id, {e.tfinger.x * float(pixelsW_), (1.0f - e.tfinger.y) * float(pixelsH_)});
+                if (id >= 0)
+                    input.TouchMove(id,
+                                    {e.tfinger.x * float(pixelsW_), (1.0f - e.tfinger.y) * float(pixelsH_)});
                 break;
             }
             case SDL_FINGERUP: {
@@ -141,7 +164,8 @@ void WindowInput::Pump(InputState& input, int64_t /*frame*/) {
                 if (k != Key::None) input.KeyEvent(k, e.type == SDL_KEYDOWN);
                 break;
             }
-            default: break;
+            default:
+                break;
         }
     }
 }

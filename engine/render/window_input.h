@@ -12,7 +12,7 @@
 namespace engine {
 
 class WindowInput final : public InputSource {
-public:
+  public:
     /// Window size in SDL's units (points) and in drawable pixels; they differ on high-DPI screens.
     void SetWindowSize(int pointsWidth, int pointsHeight, int pixelWidth, int pixelHeight);
     /// Called with the new size in points when the window is resized.
@@ -25,7 +25,7 @@ public:
     /// SDL keycode to engine key; Key::None for keys the engine doesn't name.
     static Key MapKey(int sdlKeycode);
 
-private:
+  private:
     int pointsW_ = 540, pointsH_ = 960, pixelsW_ = 540, pixelsH_ = 960;
 };
 

@@ -19,7 +19,6 @@ Color Zero<Color>() {
     return Color::Clear();
 }  // Color{} is white
 
-
 }  // namespace
 
 template <class T>

@@ -116,7 +116,10 @@ inline void WriteContent(const fs::path& root) {
     // One colour theme, piece material 0 and wallpaper 0, on a 2 x 2 texture.
     const Json grey = Json::array({0.8, 0.8, 0.8, 1});
     WriteJson(root, "ColorThemes/0",
-              Json{{"BackgroundTop", grey}, {"BackgroundBottom", grey}, {"Pin", grey}, {"Board", grey},
+              Json{{"BackgroundTop", grey},
+                   {"BackgroundBottom", grey},
+                   {"Pin", grey},
+                   {"Board", grey},
                    {"Outline", grey}});
     {
         const fs::path png = root / "PieceTextures" / "0.png";
@@ -124,9 +127,9 @@ inline void WriteContent(const fs::path& root) {
         engine::Texture::FromPixels(2, 2, std::vector<uint8_t>(16, 200))->WritePng(png.string());
     }
     Json unlockable{{"Id", 0}, {"Tex", "PieceTextures/0"}, {"Tile", {1, 1}}};
-    for (const char* key : {"BaseColor", "BaseHighlightColor", "BaseShadowColor", "SelectedColor",
-                            "SelectedHighlightColor", "SelectedShadowColor", "SnappedColor",
-                            "SnappedHighlightColor", "SnappedShadowColor"})
+    for (const char* key :
+         {"BaseColor", "BaseHighlightColor", "BaseShadowColor", "SelectedColor", "SelectedHighlightColor",
+          "SelectedShadowColor", "SnappedColor", "SnappedHighlightColor", "SnappedShadowColor"})
         unlockable[key] = grey;
     WriteJson(root, "UnlockableThemes/0", unlockable);
     WriteJson(root, "UnlockableBackgrounds/0", unlockable);

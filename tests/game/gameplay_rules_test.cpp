@@ -8,8 +8,8 @@
 #include "engine/input.h"
 #include "engine/render/camera.h"
 #include "engine/runtime.h"
-#include "game/camera_controller.h"
 #include "game/assets.h"
+#include "game/camera_controller.h"
 #include "game/game_igniter.h"
 #include "game/game_manager.h"
 #include "game/haptic.h"
@@ -19,9 +19,9 @@
 #include "game/placeholders.h"
 #include "game/utility.h"
 #include "game/visuals.h"
-#include "support/test_dir.h"
 #include "platform/haptics.h"
 #include "support/alloc_counter.h"
+#include "support/test_dir.h"
 
 using namespace engine;
 using namespace pinwood;

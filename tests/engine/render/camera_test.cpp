@@ -25,7 +25,7 @@ struct CameraCase {
 };
 
 class CameraTest : public ::testing::TestWithParam<CameraCase> {
-protected:
+  protected:
     void SetUp() override {
         rt_ = std::make_unique<Runtime>(std::make_unique<ManualClock>());
         Screen::SetResolution(540, 960);
@@ -62,7 +62,8 @@ TEST_P(CameraTest, RayThroughTheCentreIsTheLookDirection) {
     const Ray ray = cam_->ScreenPointToRay(px.Center());
     ExpectNear(ray.direction, cam_->transform()->Forward(), 1e-5f, "direction");
     // It starts on the near plane, straight ahead.
-    ExpectNear(ray.origin, cam_->transform()->Position() + cam_->transform()->Forward() * cam_->NearClipPlane(), 1e-4f,
+    ExpectNear(ray.origin,
+               cam_->transform()->Position() + cam_->transform()->Forward() * cam_->NearClipPlane(), 1e-4f,
                "origin");
 }
 
@@ -76,9 +77,10 @@ TEST_P(CameraTest, RayThroughAScreenPointHitsWhatProjectsThere) {
 
 INSTANTIATE_TEST_SUITE_P(
     Poses, CameraTest,
-    ::testing::Values(CameraCase{"Front", {0, 0, -10}, {0, 0, 0}, 60, {0, 0, 1, 1}},
-                      CameraCase{"TurnedAndRaised", {2, 3, -8}, {15, -10, 5}, 45, {0, 0, 1, 1}},
-                      CameraCase{"WideInAViewportCorner", {-1, 0.5f, -12}, {-5, 8, 0}, 75, {0.5f, 0.25f, 0.5f, 0.5f}}),
+    ::testing::Values(
+        CameraCase{"Front", {0, 0, -10}, {0, 0, 0}, 60, {0, 0, 1, 1}},
+        CameraCase{"TurnedAndRaised", {2, 3, -8}, {15, -10, 5}, 45, {0, 0, 1, 1}},
+        CameraCase{"WideInAViewportCorner", {-1, 0.5f, -12}, {-5, 8, 0}, 75, {0.5f, 0.25f, 0.5f, 0.5f}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(CameraMainTest, PrefersTheMainCameraTagAndSkipsDisabledOnes) {

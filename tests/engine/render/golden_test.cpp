@@ -14,7 +14,7 @@ namespace render_test {
 namespace {
 
 class GoldenScene : public HeadlessRender {
-protected:
+  protected:
     GraphicsOptions Options() const override {
         GraphicsOptions o = HeadlessRender::Options();
         o.width = 180;
@@ -41,7 +41,8 @@ void BuildScene() {
 
     // A concave wooden piece: an "L" extruded 0.4 deep, grain texture tinted warm, turned a little
     // so its lit top side and shaded right side show.
-    const Vec2 ell[] = {{-1.2f, 1.6f}, {-0.2f, 1.6f}, {-0.2f, -0.4f}, {1.2f, -0.4f}, {1.2f, -1.4f}, {-1.2f, -1.4f}};
+    const Vec2 ell[] = {{-1.2f, 1.6f}, {-0.2f, 1.6f}, {-0.2f, -0.4f},
+                        {1.2f, -0.4f}, {1.2f, -1.4f}, {-1.2f, -1.4f}};
     GameObject* piece = GameObject::Create("Piece");
     piece->transform()->SetEulerAngles({-18, 24, 8});
     auto* renderer = piece->AddComponent<MeshRenderer>();
@@ -78,7 +79,8 @@ Difference Compare(const Texture& a, const Texture& b, Texture& diff) {
         for (size_t c = 0; c < 3; ++c) worst = std::max(worst, std::abs(a.pixels[p + c] - b.pixels[p + c]));
         d.max = std::max(d.max, worst);
         sum += worst;
-        diff.pixels[p] = diff.pixels[p + 1] = diff.pixels[p + 2] = static_cast<uint8_t>(std::min(255, worst * 4));
+        diff.pixels[p] = diff.pixels[p + 1] = diff.pixels[p + 2] =
+            static_cast<uint8_t>(std::min(255, worst * 4));
     }
     d.mean = sum / double(a.pixels.size() / 4);
     return d;

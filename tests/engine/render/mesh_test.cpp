@@ -19,7 +19,9 @@ bool InsidePolygon(Vec2 p, const std::vector<Vec2>& poly) {
     return in;
 }
 
-float TriangleArea(Vec2 a, Vec2 b, Vec2 c) { return 0.5f * std::fabs((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x)); }
+float TriangleArea(Vec2 a, Vec2 b, Vec2 c) {
+    return 0.5f * std::fabs((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x));
+}
 
 struct PolygonCase {
     const char* name;
@@ -38,8 +40,20 @@ std::vector<PolygonCase> Polygons() {
         {"Star", star},
         // A comb: deep notches, plus a collinear point on the bottom edge and a repeated point.
         {"CombWithCollinearAndRepeatedPoints",
-         {{0, 0}, {2, 0}, {4, 0}, {4, 3}, {3, 3}, {3, 1}, {2.5f, 1}, {2.5f, 3}, {1.5f, 3}, {1.5f, 3}, {1.5f, 1},
-          {1, 1}, {1, 3}, {0, 3}}},
+         {{0, 0},
+          {2, 0},
+          {4, 0},
+          {4, 3},
+          {3, 3},
+          {3, 1},
+          {2.5f, 1},
+          {2.5f, 3},
+          {1.5f, 3},
+          {1.5f, 3},
+          {1.5f, 1},
+          {1, 1},
+          {1, 3},
+          {0, 3}}},
     };
 }
 
@@ -101,7 +115,8 @@ TEST_P(ExtrudeTest, BoundsFacesAndOutwardNormals) {
             if (std::fabs(face.z) > 0.99f) {
                 EXPECT_NEAR(mid.z, face.z * depth / 2, 1e-5f) << "caps face away from the solid";
             } else {
-                EXPECT_FALSE(InsidePolygon(mid.xy() + face.xy() * 1e-3f, poly)) << "side normal points inwards";
+                EXPECT_FALSE(InsidePolygon(mid.xy() + face.xy() * 1e-3f, poly))
+                    << "side normal points inwards";
                 EXPECT_TRUE(InsidePolygon(mid.xy() - face.xy() * 1e-3f, poly));
             }
         }
@@ -144,7 +159,8 @@ TEST(MeshTest, MeshFromDataRecalculatesNormalsAndBoundsAndMovesItsRevision) {
     auto q = Mesh::Quad(2, 4);
     EXPECT_EQ(q->GetBounds().Size(), (Vec3{2, 4, 0}));
     const auto& t = q->Triangles();
-    const Vec3 face = Vec3::Cross(q->Vertices()[t[1]] - q->Vertices()[t[0]], q->Vertices()[t[2]] - q->Vertices()[t[0]]);
+    const Vec3 face =
+        Vec3::Cross(q->Vertices()[t[1]] - q->Vertices()[t[0]], q->Vertices()[t[2]] - q->Vertices()[t[0]]);
     EXPECT_LT(face.z, 0) << "a quad faces a camera looking along +z";
 }
 

@@ -17,7 +17,7 @@ namespace render_test {
 using namespace engine;
 
 class HeadlessRender : public ::testing::Test {
-protected:
+  protected:
     /// Override to pick another size before SetUp.
     virtual GraphicsOptions Options() const {
         GraphicsOptions o;
@@ -55,7 +55,8 @@ struct Rgba {
 
 /// Pixel (x, y) with y counted from the top row, as images store them.
 inline Rgba PixelAt(const Texture& t, int x, int y) {
-    const uint8_t* p = &t.pixels[(static_cast<size_t>(y) * static_cast<size_t>(t.width) + static_cast<size_t>(x)) * 4];
+    const uint8_t* p =
+        &t.pixels[(static_cast<size_t>(y) * static_cast<size_t>(t.width) + static_cast<size_t>(x)) * 4];
     return {p[0], p[1], p[2], p[3]};
 }
 
@@ -67,7 +68,8 @@ inline Rgba ScreenPixel(const Texture& t, Vec2 screen) {
 /// Where tests may write files (the build tree when run by ctest).
 inline std::filesystem::path OutputDir() {
     const char* env = std::getenv("PINWOOD_TEST_TMP");
-    std::filesystem::path dir = env && *env ? env : std::filesystem::temp_directory_path() / "pinwood-render-tests";
+    std::filesystem::path dir =
+        env && *env ? env : std::filesystem::temp_directory_path() / "pinwood-render-tests";
     std::filesystem::create_directories(dir);
     return dir;
 }

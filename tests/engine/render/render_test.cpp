@@ -24,7 +24,9 @@ Rgba At(Graphics& g, Camera* cam, Vec3 world) {
     return ScreenPixel(*img, cam->WorldToScreenPoint(world).xy());
 }
 
-int Brightness(Rgba c) { return c.r + c.g + c.b; }
+int Brightness(Rgba c) {
+    return c.r + c.g + c.b;
+}
 
 using RenderTest = HeadlessRender;
 
@@ -82,7 +84,7 @@ TEST_F(RenderTest, ShadowCastingOnAndOffIsVisibleOnTheReceiver) {
 
 // A 16 x 8 camera target with a 16 x 8 quad filling it exactly: one texel per pixel.
 class TextureRoundTrip : public HeadlessRender {
-protected:
+  protected:
     void SetUp() override {
         HeadlessRender::SetUp();
         if (HasFatalFailure()) return;
@@ -93,7 +95,8 @@ protected:
         target = std::make_shared<RenderTexture>(16, 8);
         cam->SetTargetTexture(target);
         std::vector<uint8_t> px(16 * 8 * 4);
-        for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<uint8_t>(i % 4 == 3 ? 255 : (i * 37 + 11) % 256);
+        for (size_t i = 0; i < px.size(); ++i)
+            px[i] = static_cast<uint8_t>(i % 4 == 3 ? 255 : (i * 37 + 11) % 256);
         texture = Texture::FromPixels(16, 8, px);
         auto m = Material::Create(Shaders::EmissivePicture);
         m->SetMainTexture(texture);
@@ -110,8 +113,9 @@ protected:
         int worst = 0;
         for (size_t i = 0; i < a.pixels.size(); ++i) {
             if (std::abs(a.pixels[i] - b.pixels[i]) > 1 && worst <= 1)
-                ADD_FAILURE() << "first difference at pixel " << i / 4 % size_t(a.width) << ", " << i / 4 / size_t(a.width)
-                              << " channel " << i % 4 << ": " << int(a.pixels[i]) << " vs " << int(b.pixels[i]);
+                ADD_FAILURE() << "first difference at pixel " << i / 4 % size_t(a.width) << ", "
+                              << i / 4 / size_t(a.width) << " channel " << i % 4 << ": " << int(a.pixels[i])
+                              << " vs " << int(b.pixels[i]);
             worst = std::max(worst, std::abs(a.pixels[i] - b.pixels[i]));
         }
         EXPECT_LE(worst, 1) << "largest channel difference";
@@ -239,7 +243,8 @@ TEST_F(RenderTest, APictureBehindAMaskShowsOnlyWhereTheMaskCovers) {
 TEST(TextLayoutTest, ChineseCaptionsHaveGlyphsAndAlign) {
     auto font = Font::Default();
     ASSERT_NE(font, nullptr) << "no CJK font installed (fonts-wqy-microhei)";
-    for (char32_t c : {U'完', U'美', U'下', U'一', U'关', U'A'}) EXPECT_TRUE(font->HasGlyph(c)) << uint32_t(c);
+    for (char32_t c : {U'完', U'美', U'下', U'一', U'关', U'A'})
+        EXPECT_TRUE(font->HasGlyph(c)) << uint32_t(c);
 
     TextLayout l;
     TextStyle style;

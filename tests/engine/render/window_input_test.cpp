@@ -12,7 +12,7 @@ using namespace engine;
 namespace {
 
 class WindowInputTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
@@ -97,9 +97,13 @@ TEST_F(WindowInputTest, FingersAreScaledToPixelsAndCountOnce) {
 }
 
 TEST_F(WindowInputTest, KeysResizeAndClose) {
-    struct { SDL_Keycode sdl; Key key; } keys[] = {
-        {SDLK_a, Key::A}, {SDLK_z, Key::Z}, {SDLK_7, Key::Num7}, {SDLK_F5, Key::F5},
-        {SDLK_ESCAPE, Key::Escape}, {SDLK_SPACE, Key::Space}, {SDLK_LEFT, Key::Left}, {SDLK_CAPSLOCK, Key::None},
+    struct {
+        SDL_Keycode sdl;
+        Key key;
+    } keys[] = {
+        {SDLK_a, Key::A},       {SDLK_z, Key::Z},           {SDLK_7, Key::Num7},
+        {SDLK_F5, Key::F5},     {SDLK_ESCAPE, Key::Escape}, {SDLK_SPACE, Key::Space},
+        {SDLK_LEFT, Key::Left}, {SDLK_CAPSLOCK, Key::None},
     };
     for (const auto& k : keys) EXPECT_EQ(WindowInput::MapKey(k.sdl), k.key) << SDL_GetKeyName(k.sdl);
 

@@ -5,7 +5,6 @@
 #include "engine/tween/tween.h"
 #include "tests/support/alloc_counter.h"
 
-
 using namespace engine;
 
 namespace {

@@ -10,7 +10,7 @@
 #include "engine/runtime.h"
 #include "game/game_config.h"
 #include "game/player_data.h"
-#include "support/test_dir.h"
+#include "tests/support/test_dir.h"
 
 using namespace engine;
 using namespace pinwood;

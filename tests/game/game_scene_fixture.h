@@ -24,7 +24,7 @@
 #include "game/level_bake.h"
 #include "game/level_manager.h"
 #include "game/piece_actor.h"
-#include "support/test_dir.h"
+#include "tests/support/test_dir.h"
 
 namespace pinwood_test {
 

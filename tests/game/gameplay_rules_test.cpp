@@ -20,8 +20,8 @@
 #include "game/utility.h"
 #include "game/visuals.h"
 #include "platform/haptics.h"
-#include "support/alloc_counter.h"
-#include "support/test_dir.h"
+#include "tests/support/alloc_counter.h"
+#include "tests/support/test_dir.h"
 
 using namespace engine;
 using namespace pinwood;

@@ -16,7 +16,7 @@
 #include "game/level_bake.h"
 #include "game/level_data.h"
 #include "game/piece_actor.h"
-#include "support/test_dir.h"
+#include "tests/support/test_dir.h"
 
 using namespace engine;
 using namespace pinwood;

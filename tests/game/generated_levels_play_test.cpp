@@ -14,7 +14,7 @@
 #include "game/game_scene.h"
 #include "game/level_manager.h"
 #include "game/piece_actor.h"
-#include "support/test_dir.h"
+#include "tests/support/test_dir.h"
 
 using namespace engine;
 using namespace pinwood;

@@ -24,7 +24,7 @@
 #include "game/input_manager.h"
 #include "game/player_data.h"
 #include "game/themes.h"
-#include "support/test_dir.h"
+#include "tests/support/test_dir.h"
 
 using namespace engine;
 using namespace pinwood;

@@ -3,16 +3,13 @@
 // scene's instance (a subclass counts), caches it, and looks again once that instance is gone. It
 // never creates an object.
 
-#include <string>
 #include <typeinfo>
 
 #include "engine/log.h"
 #include "engine/runtime.h"
+#include "engine/type_name.h"
 
 namespace pinwood {
-
-/// Readable name of a type for log lines (the demangled name, namespaces dropped).
-std::string TypeDisplayName(const std::type_info& type);
 
 template <class T>
 class SceneSingleton : public engine::Behaviour {
@@ -28,7 +25,7 @@ class SceneSingleton : public engine::Behaviour {
                 "Reopening "
                 "the scene might fix it.");
         } else if (!found) {
-            engine::Debug::Log("[Singleton] An instance of " + TypeDisplayName(typeid(T)) +
+            engine::Debug::Log("[Singleton] An instance of " + engine::TypeName(typeid(T)) +
                                " is needed in the scene, but there is none; it was not created.");
         }
         return found;

@@ -10,10 +10,10 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "app/levelbake/level_bake.h"
 #include "engine/resources.h"
 #include "engine/runtime.h"
 #include "game/assets.h"
-#include "game/level_bake.h"
 #include "game/piece_actor.h"
 
 namespace fs = std::filesystem;

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "app/levelbake/level_bake.h"
 #include "engine/input.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
@@ -21,7 +22,6 @@
 #include "game/assets.h"
 #include "game/game_igniter.h"
 #include "game/game_scene.h"
-#include "game/level_bake.h"
 #include "game/level_manager.h"
 #include "game/piece_actor.h"
 #include "tests/support/test_dir.h"

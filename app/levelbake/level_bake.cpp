@@ -1,4 +1,4 @@
-#include "game/level_bake.h"
+#include "app/levelbake/level_bake.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>

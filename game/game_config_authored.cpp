@@ -12,9 +12,9 @@
 #include "engine/runtime.h"
 #include "engine/time.h"
 #include "engine/ui/rect_transform.h"
-#include "game/assets.h"
 #include "game/game_config.h"
 #include "game/hand_cursor_view.h"
+#include "game/materials.h"
 #include "game/player_data.h"
 
 namespace pinwood {

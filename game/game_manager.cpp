@@ -1,11 +1,13 @@
 #include "game/game_manager.h"
 
 #include "engine/time.h"
+#include "game/analytic_manager.h"
 #include "game/game_igniter.h"
 #include "game/haptic.h"
 #include "game/input_manager.h"
 #include "game/level_manager.h"
-#include "game/placeholders.h"
+#include "game/ui_ingame.h"
+#include "game/vesk_ads.h"
 
 namespace pinwood {
 

@@ -8,6 +8,7 @@
 #include "game/camera_controller.h"
 #include "game/game_igniter.h"
 #include "game/input_manager.h"
+#include "game/mover_actor.h"
 #include "game/piece_actor.h"
 
 namespace pinwood {

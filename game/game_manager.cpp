@@ -13,13 +13,13 @@ namespace pinwood {
 
 void GameManager::OnEnable() {
     // Subscribed once for the life of the scene; a re-enable must not double the handler.
-    if (subscribed_) return;
+    if (_subscribed) return;
     if (InputManager* input = InputManager::Instance()) {
         engine::Ref<GameManager> self(this);
         input->InputDownEvent.Add([self](engine::Vec2) {
             if (GameManager* gm = self.Get()) gm->OnInputDown();
         });
-        subscribed_ = true;
+        _subscribed = true;
     }
 }
 

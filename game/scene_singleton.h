@@ -15,10 +15,10 @@ template <class T>
 class SceneSingleton : public engine::Behaviour {
   public:
     static T* Instance() {
-        if (T* cached = sInstance.Get()) return cached;
+        if (T* cached = _instance.Get()) return cached;
         engine::Runtime& rt = engine::Runtime::Get();
         T* found = rt.FindObjectOfType<T>();
-        sInstance = found;
+        _instance = found;
         if (found && rt.FindObjectsOfType<T>().size() >= 2) {
             engine::Debug::LogError(
                 "[Singleton] Something went really wrong  - there should never be more than 1 singleton! "
@@ -33,7 +33,7 @@ class SceneSingleton : public engine::Behaviour {
     static void Initialize() { (void)Instance(); }
 
   private:
-    static inline engine::Ref<T> sInstance;
+    static inline engine::Ref<T> _instance;
 };
 
 }  // namespace pinwood

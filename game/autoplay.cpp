@@ -59,45 +59,45 @@ bool AutoplayBot::GrabPoint(PieceActor* piece, engine::Camera* cam, Vec3& local)
 }
 
 void AutoplayBot::Release(engine::InputState& input) {
-    if (!held_ && !heldFrames_) return;
-    input.TouchUp(0, finger_);
-    held_ = nullptr;
-    heldFrames_ = 0;
+    if (!_held && !_heldFrames) return;
+    input.TouchUp(0, _finger);
+    _held = nullptr;
+    _heldFrames = 0;
 }
 
 void AutoplayBot::Pump(engine::InputState& input, int64_t) {
     LevelManager* lm = LevelManager::Instance();
     engine::Camera* cam = engine::Camera::Main();
     if (!lm || !lm->Level || !cam) {
-        if (held_) Release(input);
+        if (_held) Release(input);
         return;
     }
-    if (level_.Get() != lm->Level.Get()) {
-        level_ = lm->Level;
-        last_ = nullptr;
+    if (_level.Get() != lm->Level.Get()) {
+        _level = lm->Level;
+        _last = nullptr;
     }
-    if (PieceActor* p = held_.Get()) {
+    if (PieceActor* p = _held.Get()) {
         PlayerController* pc = PlayerController::Instance();
         // Lift when the piece is in, when the touch picked something else, or after a while.
-        const bool wrongPick = heldFrames_ == 1 && pc && pc->SelectedPiece.Get() != p && !p->IsSnapped;
-        if (p->IsSnapped || wrongPick || ++heldFrames_ > kHoldFrames) {
-            input.TouchUp(0, finger_);
-            held_ = nullptr;
-            heldFrames_ = 0;
-            last_ = p;
+        const bool wrongPick = _heldFrames == 1 && pc && pc->SelectedPiece.Get() != p && !p->IsSnapped;
+        if (p->IsSnapped || wrongPick || ++_heldFrames > kHoldFrames) {
+            input.TouchUp(0, _finger);
+            _held = nullptr;
+            _heldFrames = 0;
+            _last = p;
             return;
         }
         const Vec3 pin = p->transform()->Position();
         const float current = p->transform()->EulerAngles().z;
         const float delta = engine::Mathf::DeltaAngle(current, p->CorrectTransform.Rotation.z);
         const float ahead = current + std::clamp(delta, -kLeadDegrees, kLeadDegrees);
-        finger_ = Screen(cam, pin + engine::Quat::Euler(0, 0, ahead) * grabLocal_);
-        input.TouchMove(0, finger_);
+        _finger = Screen(cam, pin + engine::Quat::Euler(0, 0, ahead) * _grabLocal);
+        input.TouchMove(0, _finger);
         return;
     }
-    if (heldFrames_) {  // a piece held until it went away with its level
-        input.TouchUp(0, finger_);
-        heldFrames_ = 0;
+    if (_heldFrames) {  // a piece held until it went away with its level
+        input.TouchUp(0, _finger);
+        _heldFrames = 0;
         return;
     }
     // The next free piece in the level's order; the one just given up on goes last.
@@ -105,17 +105,17 @@ void AutoplayBot::Pump(engine::InputState& input, int64_t) {
     for (const auto& ref : lm->Level->PieceTransforms) {
         PieceActor* p = ref.Get();
         if (!p || p->IsSnapped || (p->DependentPiece && !p->DependentPiece->IsSnapped)) continue;
-        if (!pick || pick == last_.Get()) pick = p;
+        if (!pick || pick == _last.Get()) pick = p;
     }
-    if (!pick || !GrabPoint(pick, cam, grabLocal_)) {
-        last_ = pick;
+    if (!pick || !GrabPoint(pick, cam, _grabLocal)) {
+        _last = pick;
         return;
     }
-    finger_ = Screen(cam, pick->transform()->Position() + pick->transform()->Rotation() * grabLocal_);
-    input.TouchDown(0, finger_);
-    held_ = pick;
-    heldFrames_ = 1;
-    ++touches_;
+    _finger = Screen(cam, pick->transform()->Position() + pick->transform()->Rotation() * _grabLocal);
+    input.TouchDown(0, _finger);
+    _held = pick;
+    _heldFrames = 1;
+    ++_touches;
 }
 
 }  // namespace pinwood

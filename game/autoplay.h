@@ -30,8 +30,8 @@ class AutoplayBot final : public engine::InputSource {
     void Release(engine::InputState& input);
 
     /// Touches since the bot was made (or since ResetCounts).
-    int Touches() const { return touches_; }
-    void ResetCounts() { touches_ = 0; }
+    int Touches() const { return _touches; }
+    void ResetCounts() { _touches = 0; }
 
   private:
     /// A point on `piece` (in its own space, in the board's plane) that a touch ray through its
@@ -40,13 +40,13 @@ class AutoplayBot final : public engine::InputSource {
     static bool GrabPoint(PieceActor* piece, engine::Camera* cam, engine::Vec3& local);
     static engine::Vec2 Screen(engine::Camera* cam, engine::Vec3 world);
 
-    engine::Ref<PieceActor> held_;
-    engine::Ref<PieceActor> last_;
-    engine::Ref<LevelData> level_;
-    engine::Vec3 grabLocal_;
-    engine::Vec2 finger_;
-    int heldFrames_ = 0;
-    int touches_ = 0;
+    engine::Ref<PieceActor> _held;
+    engine::Ref<PieceActor> _last;
+    engine::Ref<LevelData> _level;
+    engine::Vec3 _grabLocal;
+    engine::Vec2 _finger;
+    int _heldFrames = 0;
+    int _touches = 0;
 };
 
 }  // namespace pinwood

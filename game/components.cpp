@@ -1,12 +1,21 @@
+#include "game/components.h"
+
 #include "engine/physics/physics.h"
 #include "engine/resources.h"
 #include "engine/ui/ui.h"
-#include "game/assets.h"
+#include "game/background_actor.h"
+#include "game/board_actor.h"
 #include "game/camera_controller.h"
+#include "game/collider_creator.h"
 #include "game/hand_cursor_view.h"
 #include "game/level_data.h"
+#include "game/mover_actor.h"
+#include "game/outline_actor.h"
 #include "game/piece_actor.h"
-#include "game/visuals.h"
+#include "game/pin_actor.h"
+#include "game/static_actor.h"
+#include "game/template_mesh_renderer.h"
+#include "game/template_particle_system.h"
 
 namespace pinwood {
 

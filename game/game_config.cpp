@@ -149,7 +149,7 @@ void GameConfig::Reset() {
 }
 
 int GameConfig::LevelsPassed() const {
-    return playerData_ ? playerData_->Model.LevelsPassed : 0;
+    return _playerData ? _playerData->Model.LevelsPassed : 0;
 }
 
 int GameConfig::GetProgressGap(int offset) const {

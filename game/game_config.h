@@ -81,7 +81,7 @@ class GameConfig {
     std::vector<int32_t> ProgressSkinIds;
 
     /// Where LevelsPassed comes from; the igniter sets it.
-    void SetPlayerData(PlayerData* playerData) { playerData_ = playerData; }
+    void SetPlayerData(PlayerData* playerData) { _playerData = playerData; }
 
     /// Load the record from the preference store (defaults when absent or empty; an unreadable
     /// record is kept under "GameConfig.unreadable" and the defaults are used). With
@@ -139,7 +139,7 @@ class GameConfig {
   private:
     int LevelsPassed() const;
     void CreateHandCursor();
-    PlayerData* playerData_ = nullptr;
+    PlayerData* _playerData = nullptr;
     int _currentColor = 0;
 };
 

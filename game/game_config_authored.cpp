@@ -12,9 +12,9 @@
 #include "engine/runtime.h"
 #include "engine/time.h"
 #include "engine/ui/rect_transform.h"
-#include "game/assets.h"
 #include "game/game_config.h"
 #include "game/hand_cursor_view.h"
+#include "game/materials.h"
 #include "game/player_data.h"
 
 namespace pinwood {
@@ -99,8 +99,8 @@ void GameConfig::ChangeColor(bool nextColor, int /*colorNumber*/) {
         index = ((LevelsPassed() % n) + n) % n;
         theme = list[static_cast<size_t>(index)];
     }
-    const int32_t materialId = playerData_ ? playerData_->Model.SelectedMaterialId : 0;
-    const int32_t wallpaperId = playerData_ ? playerData_->Model.SelectedBackgroundId : 0;
+    const int32_t materialId = _playerData ? _playerData->Model.SelectedMaterialId : 0;
+    const int32_t wallpaperId = _playerData ? _playerData->Model.SelectedBackgroundId : 0;
     const auto wood = UnlockableTheme::Load(UnlockableTheme::MaterialPath(materialId));
     const auto wallpaper = UnlockableTheme::Load(UnlockableTheme::BackgroundPath(wallpaperId));
     if (!wood || !wallpaper) {
@@ -112,7 +112,7 @@ void GameConfig::ChangeColor(bool nextColor, int /*colorNumber*/) {
     _currentColor = index;
     ActiveColorTheme = theme;
 
-    auto colours = [](engine::Material* m, Color main, Color highlight, Color shadow) {
+    auto setColors = [](engine::Material* m, Color main, Color highlight, Color shadow) {
         if (!m) return;
         m->SetColor(main);
         m->SetColor("_HColor", highlight);
@@ -128,16 +128,16 @@ void GameConfig::ChangeColor(bool nextColor, int /*colorNumber*/) {
             m->SetMainTexture(wood->Tex);
             m->SetMainTextureScale(wood->Tile);
         }
-    colours(WoodMaterial.get(), wood->BaseColor, wood->BaseHighlightColor, wood->BaseShadowColor);
+    setColors(WoodMaterial.get(), wood->BaseColor, wood->BaseHighlightColor, wood->BaseShadowColor);
     if (Model.LevelEndSpriteEnabled == 1)
-        colours(FinalMeshMaterial.get(), Color::White(), Color(130 / 255.0f, 130 / 255.0f, 130 / 255.0f, 1),
-                Color::Black());
+        setColors(FinalMeshMaterial.get(), Color::White(), Color(130 / 255.0f, 130 / 255.0f, 130 / 255.0f, 1),
+                  Color::Black());
     else
-        colours(FinalMeshMaterial.get(), wood->BaseColor, wood->BaseHighlightColor, wood->BaseShadowColor);
-    colours(WoodSelectedMaterial.get(), wood->SelectedColor, wood->SelectedHighlightColor,
-            wood->SelectedShadowColor);
-    colours(WoodSnappedMaterial.get(), wood->SnappedColor, wood->SnappedHighlightColor,
-            wood->SnappedShadowColor);
+        setColors(FinalMeshMaterial.get(), wood->BaseColor, wood->BaseHighlightColor, wood->BaseShadowColor);
+    setColors(WoodSelectedMaterial.get(), wood->SelectedColor, wood->SelectedHighlightColor,
+              wood->SelectedShadowColor);
+    setColors(WoodSnappedMaterial.get(), wood->SnappedColor, wood->SnappedHighlightColor,
+              wood->SnappedShadowColor);
 
     if (PinMaterial && theme) PinMaterial->SetColor(theme->Pin);
     if (Model.WoodMode == 1) {

@@ -1,13 +1,12 @@
 #include "game/game_igniter.h"
 
 #include "engine/time.h"
-#include "game/assets.h"
+#include "game/analytic_manager.h"
 #include "game/game_manager.h"
 #include "game/input_manager.h"
 #include "game/level_manager.h"
-#include "game/placeholders.h"
+#include "game/particle_manager.h"
 #include "game/player_controller.h"
-#include "game/visuals.h"
 
 namespace pinwood {
 
@@ -37,6 +36,11 @@ void GameIgniter::Awake() {
 
 void GameIgniter::Start() {
     if (LevelManager* lm = LevelManager::Instance()) lm->LoadLevel();
+}
+
+GameConfig* ActiveGameConfig() {
+    GameIgniter* igniter = GameIgniter::Instance();
+    return igniter ? igniter->Config.get() : nullptr;
 }
 
 }  // namespace pinwood

@@ -31,4 +31,7 @@ class GameIgniter : public SceneSingleton<GameIgniter> {
     void Start() override;
 };
 
+/// The running game's configuration (the igniter's); null when there is no game scene.
+GameConfig* ActiveGameConfig();
+
 }  // namespace pinwood

@@ -1,23 +1,25 @@
 #include "game/game_manager.h"
 
 #include "engine/time.h"
+#include "game/analytic_manager.h"
 #include "game/game_igniter.h"
 #include "game/haptic.h"
 #include "game/input_manager.h"
 #include "game/level_manager.h"
-#include "game/placeholders.h"
+#include "game/ui_ingame.h"
+#include "game/vesk_ads.h"
 
 namespace pinwood {
 
 void GameManager::OnEnable() {
     // Subscribed once for the life of the scene; a re-enable must not double the handler.
-    if (subscribed_) return;
+    if (_subscribed) return;
     if (InputManager* input = InputManager::Instance()) {
         engine::Ref<GameManager> self(this);
         input->InputDownEvent.Add([self](engine::Vec2) {
             if (GameManager* gm = self.Get()) gm->OnInputDown();
         });
-        subscribed_ = true;
+        _subscribed = true;
     }
 }
 

@@ -25,7 +25,7 @@ class GameManager : public SceneSingleton<GameManager> {
 
   private:
     void OnInputDown();
-    bool subscribed_ = false;
+    bool _subscribed = false;
 };
 
 }  // namespace pinwood

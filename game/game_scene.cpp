@@ -6,12 +6,13 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/rect_transform.h"
-#include "game/assets.h"
+#include "game/background_actor.h"
 #include "game/camera_controller.h"
+#include "game/components.h"
 #include "game/game_igniter.h"
-#include "game/piece_actor.h"
+#include "game/game_layers.h"
+#include "game/materials.h"
 #include "game/placeholders.h"
-#include "game/visuals.h"
 
 namespace pinwood {
 

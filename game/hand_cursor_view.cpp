@@ -9,7 +9,7 @@
 #include "engine/ui/fields.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
-#include "game/level_data.h"
+#include "game/template_path.h"
 
 namespace pinwood {
 

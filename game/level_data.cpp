@@ -7,58 +7,17 @@
 #include "engine/log.h"
 #include "engine/render/renderer.h"
 #include "engine/resources.h"
-#include "game/camera_controller.h"
 #include "game/game_igniter.h"
 #include "game/level_manager.h"
+#include "game/outline_actor.h"
 #include "game/piece_actor.h"
+#include "game/static_actor.h"
+#include "game/template_path.h"
 
 namespace pinwood {
 
 using engine::Json;
 using engine::Vec3;
-
-namespace {
-Json V3(Vec3 v) {
-    return Json::array({v.x, v.y, v.z});
-}
-Vec3 V3From(const Json& j) {
-    if (!j.is_array() || j.size() < 3) return {};
-    return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
-}
-float Wrap360(float a) {
-    a = std::fmod(a, 360.0f);
-    return a < 0 ? a + 360.0f : a;
-}
-}  // namespace
-
-TransformModel TransformModel::CreateFrom(const engine::Transform* transform) {
-    const Vec3 e = transform->EulerAngles();
-    return {transform->Position(), {Wrap360(e.x), Wrap360(e.y), Wrap360(e.z)}};
-}
-
-Json TransformModel::ToJson() const {
-    return Json{{"Position", V3(Position)}, {"Rotation", V3(Rotation)}};
-}
-
-TransformModel TransformModel::FromJson(const Json& j) {
-    if (!j.is_object()) return {};
-    return {V3From(j.value("Position", Json())), V3From(j.value("Rotation", Json()))};
-}
-
-bool PathBelow(const engine::Transform* root, const engine::Transform* target, std::string& path) {
-    std::vector<std::string> names;
-    for (const engine::Transform* t = target; t; t = t->Parent()) {
-        if (t == root) {
-            path.clear();
-            for (auto it = names.rbegin(); it != names.rend(); ++it) path += (path.empty() ? "" : "/") + *it;
-            return true;
-        }
-        names.push_back(t->gameObject()->Name());
-    }
-    return false;
-}
-
-// ---- LevelData ----
 
 OutlineActor* LevelData::Outline() const {
     return gameObject()->GetComponentInChildren<OutlineActor>(true);
@@ -250,35 +209,6 @@ void LevelData::Save(Json& fields) const {
     fields["FinalSpriteOffset"] = Json::array({FinalSpriteOffset.x, FinalSpriteOffset.y});
     fields["FinalSpriteRotation"] = FinalSpriteRotation;
     fields["LevelName"] = LevelName;
-}
-
-// ---- BoardActor ----
-
-void BoardActor::SetupScale(const std::vector<engine::Ref<PieceActor>>& pieces, OutlineActor* /*outline*/) {
-    float minX = 0, maxX = 0, minY = 0, maxY = 0;  // the origin always lies inside
-    for (const auto& ref : pieces) {
-        PieceActor* p = ref.Get();
-        auto* r = p ? p->GetComponent<engine::MeshRenderer>() : nullptr;
-        if (!r) continue;
-        const engine::Bounds b = r->WorldBounds();
-        minX = std::min(minX, b.Min().x);
-        maxX = std::max(maxX, b.Max().x);
-        minY = std::min(minY, b.Min().y);
-        maxY = std::max(maxY, b.Max().y);
-    }
-    extent_ = std::max(std::fabs(minX), std::fabs(maxX));
-    if (CameraController* cam = CameraController::Instance()) cam->BottomPos.x = -extent_;
-    transform()->SetLocalScale({extent_ * xMultiplier, extent_ * xMultiplier, 1});
-}
-
-void BoardActor::Load(const Json& fields, engine::TemplateContext&) {
-    xMultiplier = fields.value("xMultiplier", 1.0f);
-    yOffset = fields.value("yOffset", 0.0f);
-}
-
-void BoardActor::Save(Json& fields) const {
-    fields["xMultiplier"] = xMultiplier;
-    fields["yOffset"] = yOffset;
 }
 
 }  // namespace pinwood

@@ -1,7 +1,6 @@
 #pragma once
-// A level as it sits in the scene: the level template's root component (LevelData) with its
-// pieces, colours and final picture; the place record (TransformModel) of a piece; and the board
-// behind the pieces (BoardActor).
+// A level as it sits in the scene: the level template's root component, with its pieces, their
+// colours and the final picture, and the authoring operations the level bake runs on it.
 
 #include <memory>
 #include <string>
@@ -17,21 +16,6 @@ namespace pinwood {
 
 class PieceActor;
 class OutlineActor;
-
-/// A world position and a world rotation as Euler degrees (each in [0, 360)).
-struct TransformModel {
-    engine::Vec3 Position;
-    engine::Vec3 Rotation;
-
-    static TransformModel CreateFrom(const engine::Transform* transform);
-    engine::Quat RotationQuat() const { return engine::Quat::Euler(Rotation); }
-    engine::Json ToJson() const;
-    static TransformModel FromJson(const engine::Json& j);
-};
-
-/// Path of `target` below `root` as templates name it ("" for the root itself); false when it
-/// is not under root.
-bool PathBelow(const engine::Transform* root, const engine::Transform* target, std::string& path);
 
 class LevelData : public engine::Behaviour {
   public:
@@ -77,25 +61,6 @@ class LevelData : public engine::Behaviour {
     void CollectPieces();
     void ApplyColors();
     engine::Quat _finalSpriteBaseRotation;
-};
-
-class BoardActor : public engine::Behaviour {
-  public:
-    float xMultiplier = 1;
-    float yOffset = 0;
-
-    /// Scale the board to the level's widest extent and tell the camera where the level's left
-    /// edge is.
-    void SetupScale(const std::vector<engine::Ref<PieceActor>>& pieces, OutlineActor* outline);
-    /// The last extent SetupScale measured.
-    float Extent() const { return extent_; }
-
-    void Load(const engine::Json& fields, engine::TemplateContext& context) override;
-    void Save(engine::Json& fields) const override;
-
-  private:
-    engine::Vec3 _targetPosition;
-    float extent_ = 0;
 };
 
 }  // namespace pinwood

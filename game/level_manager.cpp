@@ -9,12 +9,17 @@
 #include "engine/render/renderer.h"
 #include "engine/resources.h"
 #include "engine/tween/shortcuts.h"
+#include "game/analytic_manager.h"
 #include "game/game_igniter.h"
 #include "game/game_manager.h"
+#include "game/outline_actor.h"
 #include "game/piece_actor.h"
-#include "game/placeholders.h"
 #include "game/player_controller.h"
-#include "game/utility.h"
+#include "game/random.h"
+#include "game/transform_helpers.h"
+#include "game/ui_chest.h"
+#include "game/ui_game_end.h"
+#include "game/ui_ingame.h"
 
 namespace pinwood {
 

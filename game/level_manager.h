@@ -5,6 +5,7 @@
 
 #include "engine/object.h"
 #include "engine/resources.h"
+#include "game/board_actor.h"
 #include "game/level_data.h"
 #include "game/scene_singleton.h"
 

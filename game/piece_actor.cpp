@@ -4,38 +4,21 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/layers.h"
-#include "engine/log.h"
 #include "engine/physics/physics.h"
-#include "engine/render/particle_system.h"
 #include "engine/render/renderer.h"
 #include "engine/resources.h"
-#include "engine/tween/shortcuts.h"
-#include "game/assets.h"
 #include "game/game_igniter.h"
 #include "game/haptic.h"
 #include "game/level_manager.h"
+#include "game/pin_actor.h"
 #include "game/player_controller.h"
-#include "game/utility.h"
+#include "game/template_mesh_renderer.h"
+#include "game/template_path.h"
 
 namespace pinwood {
 
 using engine::Json;
 using engine::Vec3;
-
-void DefineGameLayers() {
-    engine::Layers::Define(8, "Piece");
-    engine::Layers::Define(9, "Snapped");
-    engine::Layers::Define(10, "HitPlane");
-}
-
-namespace {
-GameConfig* Config() {
-    GameIgniter* igniter = GameIgniter::Instance();
-    return igniter ? igniter->Config.get() : nullptr;
-}
-}  // namespace
-
-// ---- PieceActor ----
 
 void PieceActor::Awake() {
     Hinge = gameObject()->GetComponentInParent<engine::HingeJoint>();
@@ -79,7 +62,7 @@ bool PieceActor::IsWithinTolerance(Vec3 position, float eulerZ, const TransformM
 
 void PieceActor::ControlSelf() {
     if (IsSnapped) return;
-    const GameConfig* config = Config();
+    const GameConfig* config = ActiveGameConfig();
     // In editor mode the designer moves pieces freely; nothing snaps.
     if (!config || config->Model.IsEditorMode) return;
     float z = std::fmod(transform()->EulerAngles().z, 360.0f);
@@ -93,7 +76,7 @@ void PieceActor::Snap() {
     if (PieceActor* dep = DependentPiece.Get(); dep && !dep->IsSnapped) return;
     if (PlayerController* pc = PlayerController::Instance())
         if (PieceActor* sel = pc->SelectedPiece.Get(); sel && sel->Id == Id) pc->SelectedPiece = nullptr;
-    const GameConfig* config = Config();
+    const GameConfig* config = ActiveGameConfig();
     if (config && config->Model.HapticMode >= 0 && config->Model.HapticMode <= 3)
         HapticRequest(HapticType::LightImpact);
     if (PinActor* pin = _pin.Get()) pin->Launch();
@@ -135,11 +118,11 @@ void PieceActor::SettleRiders() {
 }
 
 void PieceActor::OnDragStart() {
-    if (const GameConfig* config = Config()) SetMaterial(config->WoodSelectedMaterial);
+    if (const GameConfig* config = ActiveGameConfig()) SetMaterial(config->WoodSelectedMaterial);
 }
 
 void PieceActor::OnDeselect() {
-    if (const GameConfig* config = Config()) SetMaterial(config->WoodMaterial);
+    if (const GameConfig* config = ActiveGameConfig()) SetMaterial(config->WoodMaterial);
 }
 
 void PieceActor::SetMaterial(const std::shared_ptr<engine::Material>& material) {
@@ -150,7 +133,7 @@ void PieceActor::SetMaterial(const std::shared_ptr<engine::Material>& material) 
 }
 
 void PieceActor::ApplyMarketingColor() {
-    const GameConfig* config = Config();
+    const GameConfig* config = ActiveGameConfig();
     engine::MeshRenderer* r = _meshRenderer.Get();
     LevelManager* lm = LevelManager::Instance();
     if (!config || !config->Model.MarketingColor || !r || !lm || !lm->Level) return;
@@ -203,104 +186,6 @@ void PieceActor::Save(Json& fields) const {
         fields["DependentPiece"] = path;
     else
         fields["DependentPiece"] = nullptr;
-}
-
-// ---- PinActor ----
-
-void PinActor::Launch() {
-    if (launched_) return;
-    launched_ = true;
-    const GameConfig* config = Config();
-    engine::Transform* t = transform();
-    auto* body = GetComponent<engine::RigidBody>();
-    if (config && config->Model.ParticleMode == 0) {
-        if (!body) return;
-        body->SetIsKinematic(false);
-        // Thrown forward and up, tumbling, then left to fall off the board.
-        const int a = Utility::RandomRange(-2, 2), b = Utility::RandomRange(1, 3);
-        body->AddForce({float(a), float(b), -1}, engine::ForceMode::VelocityChange);
-        body->AddTorque({float(Utility::RandomRange(-150, 150)), float(Utility::RandomRange(-150, 150)),
-                         float(Utility::RandomRange(-150, 150))},
-                        engine::ForceMode::Force);
-        return;
-    }
-    const float grow = 0.3f / (t->LocalScale().x != 0 ? t->LocalScale().x : 1.0f);
-    engine::Sequence seq = engine::CreateSequence();
-    seq.Append(engine::BlendableScaleBy(t, {grow, grow, grow}, 0.15f).SetEase(engine::Ease::OutQuad));
-    if (auto* r = GetComponent<engine::MeshRenderer>()) {
-        auto own = r->GetMaterial();
-        seq.Join(engine::To([own] { return own->GetColor(); }, [own](engine::Color c) { own->SetColor(c); },
-                            engine::Color::White(), 0.15f)
-                     .SetLink(gameObject()));
-    }
-    engine::Ref<engine::ParticleSystem> particle = LaunchParticle;
-    seq.AppendCallback([particle] {
-        if (engine::ParticleSystem* ps = particle.Get()) ps->Play();
-    });
-    seq.Append(engine::ScaleTo(t, 0.0f, 0.15f).SetEase(engine::Ease::InQuad));
-    seq.SetLink(gameObject());
-}
-
-void PinActor::Load(const Json& fields, engine::TemplateContext& context) {
-    if (auto it = fields.find("LaunchParticle"); it != fields.end() && it->is_string())
-        LaunchParticle = context.Get<engine::ParticleSystem>(it->get<std::string>());
-}
-
-void PinActor::Save(Json& fields) const {
-    std::string path;
-    engine::ParticleSystem* ps = LaunchParticle.Get();
-    if (ps && PathBelow(transform(), ps->transform(), path)) fields["LaunchParticle"] = path;
-}
-
-// ---- MoverActor ----
-
-void MoverActor::Awake() {
-    Hinge = GetComponent<engine::HingeJoint>();
-    Rigidbody = GetComponent<engine::RigidBody>();
-}
-
-void MoverActor::ResetActor() {
-    if (engine::HingeJoint* h = Hinge.Get()) {
-        h->SetConnectedBody(nullptr);
-        h->SetEnabled(false);
-    }
-}
-
-// ---- StaticActor / OutlineActor ----
-
-void StaticActor::Awake() {
-    if (GameConfig* config = Config(); config && config->WoodSnappedMaterial)
-        if (auto* r = GetComponent<engine::MeshRenderer>()) r->SetSharedMaterial(config->WoodSnappedMaterial);
-}
-
-void StaticActor::SetUpComponents() {
-    engine::GameObject* go = gameObject();
-    if (!GetComponent<engine::RigidBody>()) {
-        auto* body =
-            static_cast<engine::RigidBody*>(go->AddComponent(engine::ComponentRegistry::Create("RigidBody")));
-        body->SetIsKinematic(true);
-        body->SetDrag(10);
-        body->SetAngularDrag(10);
-    }
-    auto* r = dynamic_cast<TemplateMeshRenderer*>(GetComponent<engine::MeshRenderer>());
-    if (!GetComponent<engine::MeshCollider>() && r && r->GetMesh()) {
-        auto* mc = static_cast<engine::MeshCollider*>(
-            go->AddComponent(engine::ComponentRegistry::Create("MeshCollider")));
-        std::vector<int> tris;
-        for (uint32_t i : r->GetMesh()->Triangles(0)) tris.push_back(int(i));
-        mc->SetMesh(r->GetMesh()->Vertices(), tris);
-    }
-    if (r) r->Describe(r->MeshDescription(), "Materials/WoodSnapped");
-    go->SetLayer(engine::Layers::NameToLayer("Snapped"));
-}
-
-void OutlineActor::Awake() {
-    MeshRenderer = GetComponent<engine::MeshRenderer>();
-}
-
-void OutlineActor::SetUpComponents() {
-    if (auto* r = dynamic_cast<TemplateMeshRenderer*>(GetComponent<engine::MeshRenderer>()))
-        r->Describe(r->MeshDescription(), "Materials/Outline");
 }
 
 }  // namespace pinwood

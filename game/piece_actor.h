@@ -1,18 +1,17 @@
 #pragma once
-// Pieces and their pins: each piece hangs on a hinge through its pin, compares itself with its
-// correct place every frame and snaps there when close enough. Also the driven body that pulls a
-// grabbed piece (MoverActor), fixed parts (StaticActor) and the outline (OutlineActor).
+// A piece of the picture: it hangs on a hinge through its pin, compares itself with its correct
+// place every frame and snaps there when close enough. Its pin (PinActor) is made on its first
+// frame; a grabbed piece is pulled by the driven body (MoverActor).
 
 #include <memory>
 
 #include "engine/object.h"
-#include "game/level_data.h"
+#include "game/transform_model.h"
 
 namespace engine {
 class HingeJoint;
 class Material;
 class MeshRenderer;
-class ParticleSystem;
 class RigidBody;
 }  // namespace engine
 
@@ -61,42 +60,5 @@ class PieceActor : public engine::Behaviour {
     engine::Ref<PinActor> _pin;
     engine::Ref<engine::MeshRenderer> _meshRenderer;
 };
-
-class PinActor : public engine::Behaviour {
-  public:
-    engine::Ref<engine::ParticleSystem> LaunchParticle;
-    void Launch();
-    bool Launched() const { return launched_; }
-    void Load(const engine::Json& fields, engine::TemplateContext& context) override;
-    void Save(engine::Json& fields) const override;
-
-  private:
-    bool launched_ = false;
-};
-
-class MoverActor : public engine::Behaviour {
-  public:
-    engine::Ref<engine::HingeJoint> Hinge;
-    engine::Ref<engine::RigidBody> Rigidbody;
-    void Awake() override;
-    /// Let go of whatever the driven body holds.
-    void ResetActor();
-};
-
-class StaticActor : public engine::Behaviour {
-  public:
-    void Awake() override;
-    void SetUpComponents();
-};
-
-class OutlineActor : public engine::Behaviour {
-  public:
-    engine::Ref<engine::MeshRenderer> MeshRenderer;
-    void Awake() override;
-    void SetUpComponents();
-};
-
-/// The game's physics layers; defined at fixed indices so templates and masks agree.
-void DefineGameLayers();
 
 }  // namespace pinwood

@@ -8,6 +8,7 @@
 #include "game/camera_controller.h"
 #include "game/game_igniter.h"
 #include "game/input_manager.h"
+#include "game/mover_actor.h"
 #include "game/piece_actor.h"
 
 namespace pinwood {
@@ -37,7 +38,7 @@ void PlayerController::Awake() {
 }
 
 void PlayerController::OnEnable() {
-    if (subscribed_) return;
+    if (_subscribed) return;
     InputManager* input = InputManager::Instance();
     if (!input) return;
     engine::Ref<PlayerController> self(this);
@@ -50,7 +51,7 @@ void PlayerController::OnEnable() {
     input->InputUpEvent.Add([self](engine::Vec2 p) {
         if (auto* pc = self.Get()) pc->OnTouchUp(p);
     });
-    subscribed_ = true;
+    _subscribed = true;
 }
 
 void PlayerController::OnTouchDown(engine::Vec2 pos) {

@@ -29,7 +29,7 @@ class PlayerController : public SceneSingleton<PlayerController> {
   private:
     uint32_t _pieceLayerMask = 0;
     uint32_t _planeLayerMask = 0;
-    bool subscribed_ = false;
+    bool _subscribed = false;
 };
 
 }  // namespace pinwood

@@ -4,6 +4,8 @@
 // record is never half applied.
 
 #include <cmath>
+#include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 

@@ -23,6 +23,7 @@
 #include "gallery_scene.h"
 #include "game/autoplay.h"
 #include "game/game_igniter.h"
+#include "game/level_data.h"
 #include "game/level_manager.h"
 #include "game_scene.h"
 #include "platform/reachability.h"

@@ -8,8 +8,8 @@ namespace pinwood {
 using namespace engine;
 
 void UIElement::ResolveCanvas() {
-    if (canvas || _canvasLooked) return;
-    _canvasLooked = true;
+    if (canvas || _canvasSearched) return;
+    _canvasSearched = true;
     canvas = GetComponent<Canvas>();
     if (!canvas)
         Debug::LogError("UIElement '" + gameObject()->Name() +
@@ -17,8 +17,8 @@ void UIElement::ResolveCanvas() {
 }
 
 void UIElement::ResolveRaycaster() {
-    if (raycaster || _raycasterLooked) return;
-    _raycasterLooked = true;
+    if (raycaster || _raycasterSearched) return;
+    _raycasterSearched = true;
     raycaster = GetComponent<GraphicRaycaster>();
 }
 

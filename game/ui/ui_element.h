@@ -38,9 +38,9 @@ class UIElement : public engine::Behaviour, public engine::IHandlerTarget {
     void ResolveCanvas();
     void ResolveRaycaster();
 
-    // Looked up once, found or not, so showing and hiding a screen never searches again.
-    bool _canvasLooked = false;
-    bool _raycasterLooked = false;
+    // Searched for once, found or not, so showing and hiding a screen never searches again.
+    bool _canvasSearched = false;
+    bool _raycasterSearched = false;
 };
 
 }  // namespace pinwood

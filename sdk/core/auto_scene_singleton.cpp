@@ -1,20 +1,11 @@
 #include "sdk/core/auto_scene_singleton.h"
 
-#include <cxxabi.h>
-
-#include <cstdlib>
-#include <memory>
+#include "engine/type_name.h"
 
 namespace vesk {
 
 std::string ShortTypeName(const std::type_info& type) {
-    int status = 0;
-    std::unique_ptr<char, void (*)(void*)> demangled(
-        abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
-    std::string name = status == 0 && demangled ? demangled.get() : type.name();
-    if (const size_t lt = name.find('<'); lt != std::string::npos) name.erase(lt);
-    if (const size_t colon = name.rfind("::"); colon != std::string::npos) name.erase(0, colon + 2);
-    return name;
+    return engine::TypeName(type);
 }
 
 }  // namespace vesk

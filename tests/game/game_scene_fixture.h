@@ -13,17 +13,21 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "app/levelbake/level_bake.h"
 #include "engine/input.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
 #include "engine/resources.h"
 #include "engine/runtime.h"
-#include "game/assets.h"
+#include "game/board_actor.h"
+#include "game/components.h"
 #include "game/game_igniter.h"
+#include "game/game_layers.h"
 #include "game/game_scene.h"
-#include "game/level_bake.h"
 #include "game/level_manager.h"
+#include "game/mover_actor.h"
 #include "game/piece_actor.h"
+#include "game/pin_actor.h"
 #include "tests/support/test_dir.h"
 
 namespace pinwood_test {

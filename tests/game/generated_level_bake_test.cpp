@@ -9,11 +9,12 @@
 #include <utility>
 #include <vector>
 
+#include "app/levelbake/level_bake.h"
 #include "engine/physics/physics.h"
 #include "engine/resources.h"
 #include "engine/runtime.h"
-#include "game/assets.h"
-#include "game/level_bake.h"
+#include "game/components.h"
+#include "game/game_layers.h"
 #include "game/level_data.h"
 #include "game/piece_actor.h"
 #include "tests/support/test_dir.h"

@@ -18,11 +18,12 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
-#include "game/assets.h"
+#include "game/components.h"
 #include "game/game_config.h"
 #include "game/hand_cursor_view.h"
 #include "game/input_manager.h"
 #include "game/player_data.h"
+#include "game/template_mesh_renderer.h"
 #include "game/themes.h"
 #include "tests/support/test_dir.h"
 

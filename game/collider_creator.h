@@ -1,11 +1,11 @@
 #pragma once
-// Small presentation pieces: the board outline's collider paths (ColliderCreator), the
-// background's wood wallpaper (BackgroundActor) and the particle manager's singleton.
+// The board outline's 2D collider: the boundary loops of the object's mesh become the paths of
+// a polygon collider when the object starts.
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/object.h"
-#include "game/scene_singleton.h"
 
 namespace engine {
 class PolygonCollider2D;
@@ -13,6 +13,7 @@ class PolygonCollider2D;
 
 namespace pinwood {
 
+/// A triangle edge, in the direction of the triangle that produced it.
 struct Edge {
     int32_t vert1 = 0;
     int32_t vert2 = 0;
@@ -27,12 +28,5 @@ class ColliderCreator : public engine::Behaviour {
     int currentPathIndex = 0;
     engine::Ref<engine::PolygonCollider2D> polygonCollider;
 };
-
-class BackgroundActor : public engine::Behaviour {
-  public:
-    void Start() override;
-};
-
-class ParticleManager : public SceneSingleton<ParticleManager> {};
 
 }  // namespace pinwood

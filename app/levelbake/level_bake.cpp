@@ -1,4 +1,4 @@
-#include "game/level_bake.h"
+#include "app/levelbake/level_bake.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
@@ -6,9 +6,13 @@
 #include "engine/layers.h"
 #include "engine/physics/physics.h"
 #include "engine/resources.h"
-#include "game/assets.h"
+#include "game/game_layers.h"
 #include "game/level_data.h"
+#include "game/outline_actor.h"
 #include "game/piece_actor.h"
+#include "game/static_actor.h"
+#include "game/template_mesh_renderer.h"
+#include "game/transform_model.h"
 
 namespace pinwood {
 

@@ -1,9 +1,9 @@
-#include "game/visuals.h"
+#include "game/collider_creator.h"
+
+#include <algorithm>
 
 #include "engine/physics/polygon_collider_2d.h"
-#include "engine/render/camera.h"
 #include "engine/render/renderer.h"
-#include "game/game_igniter.h"
 
 namespace pinwood {
 
@@ -59,15 +59,6 @@ void ColliderCreator::Start() {
         polygonCollider->SetPath(size_t(currentPathIndex), path);
         ++currentPathIndex;
     }
-}
-
-void BackgroundActor::Start() {
-    GameIgniter* igniter = GameIgniter::Instance();
-    if (!igniter || igniter->Config->Model.WoodMode != 1 || !igniter->Config->BackgroundWoodMaterial) return;
-    if (auto* r = GetComponent<engine::MeshRenderer>())
-        r->SetSharedMaterial(igniter->Config->BackgroundWoodMaterial);
-    else if (auto* cam = GetComponent<engine::Camera>())
-        cam->SetBackgroundMaterial(igniter->Config->BackgroundWoodMaterial);
 }
 
 }  // namespace pinwood

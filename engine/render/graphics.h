@@ -34,7 +34,7 @@ struct GraphicsOptions {
     bool headless = false;
     int width = 540;  ///< drawable pixels; portrait phone by default
     int height = 960;
-    std::string title = "Pinwood";
+    std::string title = "Untitled";
     bool vsync = true;
     bool resizable = true;
     int msaaSamples = 4;            ///< 1 = off

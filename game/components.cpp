@@ -6,12 +6,14 @@
 #include "game/hand_cursor_view.h"
 #include "game/level_data.h"
 #include "game/piece_actor.h"
+#include "game/shaders.h"
 #include "game/visuals.h"
 
 namespace pinwood {
 
 void RegisterGameComponents() {
     using engine::ComponentRegistry;
+    RegisterGameShaders();  // the templates' materials name them
     engine::Physics::RegisterComponents();
     engine::UI::RegisterComponents();
     ComponentRegistry::Register<TemplateMeshRenderer>("MeshRenderer");

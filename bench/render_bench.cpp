@@ -1,5 +1,6 @@
 // One frame of a level, drawn headless on llvmpipe: gradient sky, a wooden board, 20 pieces on
-// pins (wood sides, tinted faces) casting shadows, a caption and a confetti burst in flight.
+// pins (wood sides, tinted faces) casting shadows, a caption and a confetti burst in flight. The
+// wood is the game's: its shader, and a generated piece texture from the build's resources.
 // Reported: the time of a 1080 x 1920 frame, and of a 540 x 960 frame, which must stay under
 // 16.7 ms for a 60 fps window. Heap allocations per frame are counted (goal: none once warm).
 #include <benchmark/benchmark.h>
@@ -7,7 +8,9 @@
 #include <cmath>
 
 #include "engine/render/render.h"
+#include "engine/resources.h"
 #include "engine/runtime.h"
+#include "game/shaders.h"
 #include "tests/support/alloc_counter.h"
 
 using namespace engine;
@@ -23,11 +26,12 @@ void BuildLevel() {
     auto sky = Material::Create(Shaders::Gradient);
     cam->SetBackgroundMaterial(sky);
 
-    auto grain = MakeWoodGrainTexture();
-    auto boardWood = Material::Create(Shaders::Wood);
+    pinwood::RegisterGameShaders();
+    auto grain = Resources::Get().LoadTexture("PieceTextures/0");
+    auto boardWood = Material::Create(pinwood::kWoodShader);
     boardWood->SetColor(Color::FromBytes(196, 132, 82));
     boardWood->SetMainTexture(grain);
-    auto sideWood = Material::Create(Shaders::Wood);
+    auto sideWood = Material::Create(pinwood::kWoodShader);
     sideWood->SetColor(Color::FromBytes(240, 196, 140));
     sideWood->SetMainTexture(grain);
 
@@ -51,7 +55,7 @@ void BuildLevel() {
         go->transform()->SetEulerAngles({0, 0, 17.0f * float(i)});
         auto* r = go->AddComponent<MeshRenderer>();
         r->SetMesh(Mesh::ExtrudedPolygon(outline, {0.25f, 1.0f}));
-        auto face = Material::Create(Shaders::Wood);
+        auto face = Material::Create(pinwood::kWoodShader);
         face->SetColor(Color(0.5f + 0.025f * float(i), 0.6f, 0.9f - 0.03f * float(i)));
         face->SetMainTexture(grain);
         r->SetSharedMaterials({face, sideWood});

@@ -513,7 +513,13 @@ const std::string& Runtime::PersistentDataPath() {
         std::filesystem::path base = xdg && *xdg     ? std::filesystem::path(xdg)
                                      : home && *home ? std::filesystem::path(home) / ".local" / "share"
                                                      : std::filesystem::temp_directory_path();
-        app_.dataDirectory = (base / "pinwood").string();
+        std::string folder = app_.dataFolderName;
+        if (folder.empty() || folder == "." || folder == ".." || folder.find('/') != std::string::npos) {
+            Debug::LogError("The data folder name '" + folder + "' is not one plain name; using '" +
+                            ApplicationInfo{}.dataFolderName + "'");
+            folder = ApplicationInfo{}.dataFolderName;
+        }
+        app_.dataDirectory = (base / folder).string();
     }
     std::error_code ec;
     std::filesystem::create_directories(app_.dataDirectory, ec);

@@ -41,12 +41,16 @@ struct SceneInfo {
     std::function<void()> build;
 };
 
-/// Product facts and the data directory.
+/// Product facts and the data directory. The defaults are placeholders: an application names
+/// itself and its data folder.
 struct ApplicationInfo {
-    std::string productName = "Pinwood";
+    std::string productName = "Untitled";
     std::string version = PINWOOD_VERSION;
-    std::string identifier = "com.pinwood.game";
-    std::string dataDirectory;  // empty: the XDG data directory + "/pinwood"
+    std::string identifier = "com.example.untitled";
+    /// The data directory's folder under the XDG data directory (one plain name, no '/').
+    std::string dataFolderName = "untitled";
+    /// Empty: the XDG data directory + "/" + dataFolderName.
+    std::string dataDirectory;
 };
 
 /// Work handed to the main thread from any thread; run at the start of the next frame.

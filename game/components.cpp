@@ -13,6 +13,7 @@
 #include "game/outline_actor.h"
 #include "game/piece_actor.h"
 #include "game/pin_actor.h"
+#include "game/shaders.h"
 #include "game/static_actor.h"
 #include "game/template_mesh_renderer.h"
 #include "game/template_particle_system.h"
@@ -21,6 +22,7 @@ namespace pinwood {
 
 void RegisterGameComponents() {
     using engine::ComponentRegistry;
+    RegisterGameShaders();  // the templates' materials name them
     engine::Physics::RegisterComponents();
     engine::UI::RegisterComponents();
     ComponentRegistry::Register<TemplateMeshRenderer>("MeshRenderer");

@@ -8,7 +8,9 @@
 #include "engine/layers.h"
 #include "engine/physics/physics.h"
 #include "engine/render/render.h"
+#include "engine/resources.h"
 #include "engine/runtime.h"
+#include "game/shaders.h"
 
 using namespace engine;
 
@@ -18,12 +20,13 @@ namespace {
 
 BoardReport gBoard;
 
-std::shared_ptr<Material> WoodMaterial(Color tint, uint32_t seed, Vec2 tiling) {
-    auto m = Material::Create(Shaders::Wood);
+// Light birch from the generated piece textures, tinted; plain tint when the content is not built.
+constexpr const char* kBirchTexture = "PieceTextures/5";
+
+std::shared_ptr<Material> WoodMaterial(Color tint, Vec2 tiling) {
+    auto m = Material::Create(pinwood::kWoodShader);
     m->SetColor(tint);
-    WoodGrainOptions o;
-    o.seed = seed;
-    m->SetMainTexture(MakeWoodGrainTexture(o));
+    m->SetMainTexture(Resources::Get().LoadTexture(kBirchTexture));
     m->SetMainTextureScale(tiling);
     return m;
 }
@@ -73,7 +76,7 @@ RigidBody* Piece(const char* name, std::span<const Vec2> outline, Vec3 pin, floa
     for (int i = 0; i < 20; ++i)
         circle.push_back({0.12f * std::cos(float(i) * kPi / 10), 0.12f * std::sin(float(i) * kPi / 10)});
     pr->SetMesh(Mesh::ExtrudedPolygon(circle, {0.15f, 1.0f}));
-    auto brass = Material::Create(Shaders::Wood);
+    auto brass = Material::Create(pinwood::kWoodShader);
     brass->SetColor(Color::FromBytes(120, 72, 40));
     brass->SetColor("_HColor", Color(1.1f, 1.05f, 1.0f));
     pr->SetSharedMaterial(brass);
@@ -181,11 +184,11 @@ void BuildBoard() {
     boardGo->transform()->SetPosition({0, -0.4f, 0.6f});
     auto* boardR = boardGo->AddComponent<MeshRenderer>();
     boardR->SetMesh(Mesh::ExtrudedPolygon(board, {0.4f, 1.0f}));
-    boardR->SetSharedMaterial(WoodMaterial(Color::FromBytes(196, 132, 82), 3, {0.22f, 0.3f}));
+    boardR->SetSharedMaterial(WoodMaterial(Color::FromBytes(196, 132, 82), {0.22f, 0.3f}));
 
-    auto wood = WoodMaterial(Color::FromBytes(240, 196, 140), 5, {0.22f, 0.3f});
+    auto wood = WoodMaterial(Color::FromBytes(240, 196, 140), {0.22f, 0.3f});
     auto face = [&](Color c) {
-        auto m = Material::Create(Shaders::Wood);
+        auto m = Material::Create(pinwood::kWoodShader);
         m->SetColor(c);
         m->SetMainTexture(wood->MainTexture());
         m->SetMainTextureScale({0.35f, 0.35f});
@@ -261,6 +264,7 @@ void BuildBoard() {
 }  // namespace
 
 void RegisterBoardScene(int index) {
+    pinwood::RegisterGameShaders();
     Runtime::Get().RegisterScene(index, {"Board", BuildBoard});
 }
 

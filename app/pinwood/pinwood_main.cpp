@@ -25,6 +25,7 @@
 #include "game/game_igniter.h"
 #include "game/level_data.h"
 #include "game/level_manager.h"
+#include "game/product.h"
 #include "game_scene.h"
 #include "platform/reachability.h"
 #include "sdk/core/device_utils.h"
@@ -65,7 +66,7 @@ int RunWindow(Runtime& rt, int frames, const std::string& screenshot) {
 // that drags the star and a screenshot taken mid-drag.
 int RunBoard(Runtime& rt, bool headless, int frames, const std::string& screenshot) {
     GraphicsOptions o;
-    if (!StartGraphics(headless, "Pinwood", o)) return 1;
+    if (!StartGraphics(headless, pinwood::kWindowTitle, o)) return 1;
     demo::RegisterBoardScene(1);
     rt.LoadScene(1);
     if (!o.headless) {
@@ -139,7 +140,7 @@ struct GameRunOptions {
 
 int RunGame(Runtime& rt, const GameRunOptions& opt) {
     GraphicsOptions o;
-    if (!StartGraphics(opt.headless, "Pinwood", o)) return 1;
+    if (!StartGraphics(opt.headless, pinwood::kWindowTitle, o)) return 1;
     pinwood::RegisterGameScene(3);
     rt.LoadScene(3);
     if (!o.headless && opt.autoplay == 0 && opt.screenshotsDir.empty()) {
@@ -339,8 +340,7 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    ApplicationInfo app;
-    app.dataDirectory = dataDir;
+    const ApplicationInfo app = pinwood::GameApplicationInfo(dataDir);
     const bool manualClock = headless || scene == "engine";
     Runtime rt(manualClock ? std::make_unique<ManualClock>() : nullptr, app);
 

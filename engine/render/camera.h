@@ -39,7 +39,7 @@ class Camera : public Behaviour {
     void SetBackgroundColor(Color c) { background_ = c; }
     CameraClearFlags ClearFlags() const { return clear_; }
     void SetClearFlags(CameraClearFlags f) { clear_ = f; }
-    /// Drawn across the whole view before anything else (e.g. a "Pinwood/Gradient" material:
+    /// Drawn across the whole view before anything else (e.g. an "Engine/Gradient" material:
     /// v runs 0 at the bottom to 1 at the top). Null: just the background colour.
     const std::shared_ptr<Material>& BackgroundMaterial() const { return backgroundMaterial_; }
     void SetBackgroundMaterial(std::shared_ptr<Material> m) { backgroundMaterial_ = std::move(m); }

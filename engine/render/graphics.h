@@ -34,7 +34,7 @@ struct GraphicsOptions {
     bool headless = false;
     int width = 540;  ///< drawable pixels; portrait phone by default
     int height = 960;
-    std::string title = "Pinwood";
+    std::string title = "Untitled";
     bool vsync = true;
     bool resizable = true;
     int msaaSamples = 4;            ///< 1 = off
@@ -48,9 +48,9 @@ struct GraphicsOptions {
 
 /// Scene-wide lighting.
 struct RenderSettings {
-    /// The way the light travels (world). Default: from the upper left, in front of the board.
+    /// The way the light travels (world). Default: from the upper left, in front of the scene.
     Vec3 lightDirection{0.35f, -0.55f, 1.0f};
-    Color ambient{0.0f, 0.0f, 0.0f, 0.0f};  ///< added to the toon ramp
+    Color ambient{0.0f, 0.0f, 0.0f, 0.0f};  ///< u_Ambient: lit shaders add it to their light
     bool shadows = true;
     float shadowNormalBias = 0.02f;
 };

@@ -19,9 +19,9 @@ namespace engine {
 
 class Material {
   public:
-    /// A material on a shader (null means "Pinwood/Unlit").
+    /// A material on a shader (null means "Engine/Unlit").
     explicit Material(const Shader* shader = nullptr);
-    /// A shared material on the named shader; falls back to "Pinwood/Unlit" (with an error line).
+    /// A shared material on the named shader; falls back to "Engine/Unlit" (with an error line).
     static std::shared_ptr<Material> Create(std::string_view shaderName);
     /// A copy with the same shader, properties and texture.
     std::shared_ptr<Material> Clone() const;

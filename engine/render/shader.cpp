@@ -63,6 +63,10 @@ Color Shader::DefaultColor(std::string_view property) const {
     return Color::White();
 }
 
+const char* Shaders::StandardVertexSource() {
+    return shader_sources::kStandardVertex;
+}
+
 float Shader::DefaultFloat(std::string_view property) const {
     for (const auto& [k, v] : desc_.floatDefaults)
         if (k == property) return v;

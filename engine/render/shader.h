@@ -1,15 +1,12 @@
 #pragma once
 // Shaders: GLSL 3.30 programs known by name, with the render queue, blending and the defaults of
-// the material properties they read. Built-in ones:
-//   "Pinwood/Wood"             lit wood: _Color x _MainTex, toon ramp from _SColor (shadow) to
-//                              _HColor (highlight); floats _RampThreshold, _RampSmooth; receives shadows
-//   "Pinwood/Unlit"            _Color x _MainTex x vertex colour, alpha blended, transparent queue
-//   "Pinwood/Gradient"         vertical gradient _BottomColor -> _TopColor along v; background queue
-//   "Pinwood/EmissivePicture"  _MainTex x _Color + _Emission (white: a white flash, black: the
-//                              picture's own colours); texels with alpha under 0.5 are discarded;
-//                              float _ShadowStrength darkens shadowed parts
-//   "Pinwood/Mask"             writes _StencilRef into the stencil buffer where it covers, nothing
-//                              else (no colour, no depth, no depth test); drawn before the geometry
+// the material properties they read. The engine's built-ins are generic:
+//   "Engine/Unlit"     _Color x _MainTex x vertex colour, alpha blended, transparent queue
+//   "Engine/Gradient"  vertical gradient _BottomColor -> _TopColor along v; background queue
+//   "Engine/Mask"      writes _StencilRef into the stencil buffer where it covers, nothing else
+//                      (no colour, no depth, no depth test); drawn before the geometry
+// Content brings its own (lit surfaces, pictures) with Shader::Register, before a material names
+// them; a material on a name nobody registered draws with "Engine/Unlit" and logs an error.
 //
 // Any other material with a float _StencilRef above 0 draws only where the stencil holds that
 // value: a reveal mask. The stencil is cleared with the depth buffer.
@@ -17,6 +14,14 @@
 // Material properties are uniforms whose names start with '_': vec4 for colours, float for floats,
 // sampler2D _MainTex with vec4 _MainTex_ST (tiling xy, offset zw). Engine uniforms start with "u_".
 // Shaders live for the whole process; pointers to them never dangle.
+//
+// What a registered shader's sources may use. The renderer puts a prelude before each:
+//   vertex:   attributes a_Position, a_Normal, a_UV, a_Color; uniforms u_Model, u_ViewProj,
+//             u_NormalMatrix, u_ShadowMatrix, u_ShadowNormalBias, _MainTex_ST
+//   fragment: u_LightDir (towards the light, world space), u_Ambient, out vec4 o_Color, and
+//             float ShadowVisibility(vec4 shadowPos): 1 lit .. 0 in shadow (1 when shadows are off)
+// Shaders::StandardVertexSource() is the built-ins' vertex stage; it passes v_Normal (world),
+// v_UV (tiled), v_Color and v_ShadowPos to the fragment stage.
 
 #include <string>
 #include <string_view>
@@ -77,13 +82,13 @@ class Shader {
     uint32_t revision_ = 1;
 };
 
-/// Names of the built-in shaders.
+/// Names of the built-in shaders, and the vertex stage they share.
 namespace Shaders {
-inline constexpr const char* Wood = "Pinwood/Wood";
-inline constexpr const char* Unlit = "Pinwood/Unlit";
-inline constexpr const char* Gradient = "Pinwood/Gradient";
-inline constexpr const char* EmissivePicture = "Pinwood/EmissivePicture";
-inline constexpr const char* Mask = "Pinwood/Mask";
+inline constexpr const char* Unlit = "Engine/Unlit";
+inline constexpr const char* Gradient = "Engine/Gradient";
+inline constexpr const char* Mask = "Engine/Mask";
+/// The built-ins' vertex body (goes in ShaderDesc::vertexSource), for shaders registered elsewhere.
+const char* StandardVertexSource();
 }  // namespace Shaders
 
 }  // namespace engine

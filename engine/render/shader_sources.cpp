@@ -35,8 +35,6 @@ float ShadowVisibility(vec4 shadowPos) {
 }
 )";
 
-namespace {
-
 const char* const kStandardVertex = R"(
 out vec3 v_Normal;
 out vec2 v_UV;
@@ -52,28 +50,7 @@ void main() {
 }
 )";
 
-const char* const kWoodFragment = R"(
-in vec3 v_Normal;
-in vec2 v_UV;
-in vec4 v_Color;
-in vec4 v_ShadowPos;
-uniform sampler2D _MainTex;
-uniform vec4 _Color;
-uniform vec4 _HColor;
-uniform vec4 _SColor;
-uniform float _RampThreshold;
-uniform float _RampSmooth;
-void main() {
-    vec4 albedo = _Color * texture(_MainTex, v_UV) * v_Color;
-    vec3 n = normalize(v_Normal);
-    float ndl = dot(n, u_LightDir) * 0.5 + 0.5;  // half-Lambert keeps the dark side readable
-    float h = max(_RampSmooth * 0.5, 1e-4);
-    float ramp = smoothstep(_RampThreshold - h, _RampThreshold + h, ndl);
-    ramp *= ShadowVisibility(v_ShadowPos);
-    vec3 light = mix(_SColor.rgb, _HColor.rgb, ramp) + u_Ambient;
-    o_Color = vec4(albedo.rgb * light, albedo.a);
-}
-)";
+namespace {
 
 const char* const kUnlitFragment = R"(
 in vec2 v_UV;
@@ -97,23 +74,6 @@ void main() {
 }
 )";
 
-const char* const kEmissiveFragment = R"(
-in vec2 v_UV;
-in vec4 v_Color;
-in vec4 v_ShadowPos;
-uniform sampler2D _MainTex;
-uniform vec4 _Color;
-uniform vec4 _Emission;
-uniform float _ShadowStrength;
-void main() {
-    vec4 t = texture(_MainTex, v_UV) * v_Color;
-    float a = t.a * _Color.a;
-    if (a < 0.5) discard;
-    float lit = mix(1.0, ShadowVisibility(v_ShadowPos), _ShadowStrength);
-    o_Color = vec4(min(t.rgb * _Color.rgb * lit + _Emission.rgb, vec3(1.0)), a);
-}
-)";
-
 const char* const kMaskVertex = R"(
 void main() { gl_Position = u_ViewProj * u_Model * vec4(a_Position, 1.0); }
 )";
@@ -126,18 +86,6 @@ void main() { o_Color = vec4(0.0); }
 
 std::vector<ShaderDesc> BuiltIns() {
     std::vector<ShaderDesc> out;
-    {
-        ShaderDesc d;
-        d.name = Shaders::Wood;
-        d.vertexSource = kStandardVertex;
-        d.fragmentSource = kWoodFragment;
-        d.receivesShadows = true;
-        d.colorDefaults = {{"_Color", Color::White()},
-                           {"_HColor", Color(1.0f, 0.97f, 0.92f)},
-                           {"_SColor", Color(0.62f, 0.50f, 0.45f)}};
-        d.floatDefaults = {{"_RampThreshold", 0.5f}, {"_RampSmooth", 0.2f}};
-        out.push_back(std::move(d));
-    }
     {
         ShaderDesc d;
         d.name = Shaders::Unlit;
@@ -159,16 +107,6 @@ std::vector<ShaderDesc> BuiltIns() {
         d.cullBackFaces = false;
         d.colorDefaults = {{"_TopColor", Color(0.55f, 0.78f, 0.95f)},
                            {"_BottomColor", Color(0.98f, 0.86f, 0.70f)}};
-        out.push_back(std::move(d));
-    }
-    {
-        ShaderDesc d;
-        d.name = Shaders::EmissivePicture;
-        d.vertexSource = kStandardVertex;
-        d.fragmentSource = kEmissiveFragment;
-        d.receivesShadows = true;
-        d.colorDefaults = {{"_Color", Color::White()}, {"_Emission", Color::Black()}};
-        d.floatDefaults = {{"_ShadowStrength", 0.35f}};
         out.push_back(std::move(d));
     }
     {

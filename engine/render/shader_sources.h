@@ -12,6 +12,9 @@ extern const char* const kVertexPrelude;
 /// Put before every fragment shader: version and ShadowVisibility(v_ShadowPos).
 extern const char* const kFragmentPrelude;
 
+/// The built-ins' vertex body: world position, normal, tiled UV, vertex colour, shadow position.
+extern const char* const kStandardVertex;
+
 /// The public built-ins, in registration order.
 std::vector<ShaderDesc> BuiltIns();
 

@@ -3,33 +3,20 @@
 #include <string>
 
 #include "engine/log.h"
-#include "engine/object.h"
 
 namespace engine {
 
-namespace {
+namespace tween_detail {
 
-// Getters and setters hold a weak reference as well as the link, so that even a tween that
-// outlives its object inside a sequence never touches freed memory.
-template <class T, bool kBlendable, class Get, class Set>
-Tween Make(const char* what, Transform* transform, T value, float duration, Get get, Set set) {
-    if (!transform) {
-        Debug::LogError(std::string(what) + ": no transform; no tween made");
-        return Tween();
-    }
-    Ref<Transform> ref(transform);
-    auto getter = [ref, get]() -> T { return ref ? get(*ref) : T{}; };
-    auto setter = [ref, set](T v) {
-        if (ref) set(*ref, v);
-    };
-    Tween tween;
-    if constexpr (kBlendable) {
-        tween = Tweens::Get().BlendableBy(getter, setter, value, duration);
-    } else {
-        tween = Tweens::Get().To(getter, setter, value, duration);
-    }
-    return tween.SetTarget(transform).SetLink(transform->gameObject());
+bool MissingTarget(const char* what, const Component* component) {
+    if (component) return false;
+    Debug::LogError(std::string(what) + ": no target; no tween made");
+    return true;
 }
+
+}  // namespace tween_detail
+
+namespace {
 
 Vec3 LocalScaleOf(Transform& t) {
     return t.LocalScale();
@@ -65,7 +52,7 @@ void SetLocalRotationOf(Transform& t, Quat q) {
 }  // namespace
 
 Tween ScaleTo(Transform* transform, Vec3 end, float duration) {
-    return Make<Vec3, false>("ScaleTo", transform, end, duration, LocalScaleOf, SetLocalScaleOf);
+    return PropertyTo("ScaleTo", transform, end, duration, LocalScaleOf, SetLocalScaleOf);
 }
 
 Tween ScaleTo(Transform* transform, float uniformEnd, float duration) {
@@ -73,32 +60,32 @@ Tween ScaleTo(Transform* transform, float uniformEnd, float duration) {
 }
 
 Tween MoveTo(Transform* transform, Vec3 end, float duration) {
-    return Make<Vec3, false>("MoveTo", transform, end, duration, PositionOf, SetPositionOf);
+    return PropertyTo("MoveTo", transform, end, duration, PositionOf, SetPositionOf);
 }
 
 Tween LocalMoveTo(Transform* transform, Vec3 end, float duration) {
-    return Make<Vec3, false>("LocalMoveTo", transform, end, duration, LocalPositionOf, SetLocalPositionOf);
+    return PropertyTo("LocalMoveTo", transform, end, duration, LocalPositionOf, SetLocalPositionOf);
 }
 
 Tween RotateTo(Transform* transform, Quat end, float duration) {
-    return Make<Quat, false>("RotateTo", transform, end, duration, RotationOf, SetRotationOf);
+    return PropertyTo("RotateTo", transform, end, duration, RotationOf, SetRotationOf);
 }
 
 Tween LocalRotateTo(Transform* transform, Quat end, float duration) {
-    return Make<Quat, false>("LocalRotateTo", transform, end, duration, LocalRotationOf, SetLocalRotationOf);
+    return PropertyTo("LocalRotateTo", transform, end, duration, LocalRotationOf, SetLocalRotationOf);
 }
 
 Tween BlendableScaleBy(Transform* transform, Vec3 by, float duration) {
-    return Make<Vec3, true>("BlendableScaleBy", transform, by, duration, LocalScaleOf, SetLocalScaleOf);
+    return BlendablePropertyBy("BlendableScaleBy", transform, by, duration, LocalScaleOf, SetLocalScaleOf);
 }
 
 Tween BlendableMoveBy(Transform* transform, Vec3 by, float duration) {
-    return Make<Vec3, true>("BlendableMoveBy", transform, by, duration, PositionOf, SetPositionOf);
+    return BlendablePropertyBy("BlendableMoveBy", transform, by, duration, PositionOf, SetPositionOf);
 }
 
 Tween BlendableLocalMoveBy(Transform* transform, Vec3 by, float duration) {
-    return Make<Vec3, true>("BlendableLocalMoveBy", transform, by, duration, LocalPositionOf,
-                            SetLocalPositionOf);
+    return BlendablePropertyBy("BlendableLocalMoveBy", transform, by, duration, LocalPositionOf,
+                               SetLocalPositionOf);
 }
 
 }  // namespace engine

@@ -1,8 +1,9 @@
 #pragma once
-// Tween shortcuts for UI, over Tweens::To: anchored position (all of it, or x or y alone),
-// colour, alpha and fill amount. Each targets its component (Tweens::KillTarget(image) stops
-// its tweens) and is linked to its object, so it dies with it. Scale tweens are the transform's
-// own (ScaleTo in engine/tween/shortcuts.h): a UI element's scale is its Transform's local scale.
+// Tween shortcuts for UI, made with the tween layer's PropertyTo: anchored position (all of it,
+// or x or y alone), size, colour, alpha and fill amount. Each targets its component
+// (Tweens::KillTarget(image) stops its tweens) and is linked to its object, so it dies with it.
+// Scale tweens are the transform's own (ScaleTo in engine/tween/shortcuts.h): a UI element's
+// scale is its Transform's local scale.
 
 #include "engine/tween/shortcuts.h"
 #include "engine/tween/tween.h"

@@ -95,15 +95,12 @@ Json UnlockableJson(int id, const std::string& tex, float tile) {
 // Three colour themes, two second themes, piece materials 0 and 3 (7 names a texture that is not
 // there), wallpaper 0, the nine shared materials and the hand template.
 void WriteContent(const fs::path& root) {
-    const std::pair<const char*, const char*> materials[] = {{"Wood", "Pinwood/Wood"},
-                                                             {"WoodSnapped", "Pinwood/Wood"},
-                                                             {"WoodSelected", "Pinwood/Wood"},
-                                                             {"FinalMesh", "Pinwood/EmissivePicture"},
-                                                             {"Pin", "Pinwood/Wood"},
-                                                             {"Background", "Pinwood/Gradient"},
-                                                             {"Board", "Pinwood/Wood"},
-                                                             {"Outline", "Pinwood/Unlit"},
-                                                             {"BackgroundWood", "Pinwood/Unlit"}};
+    const std::pair<const char*, const char*> materials[] = {
+        {"Wood", "Pinwood/Wood"},          {"WoodSnapped", "Pinwood/Wood"},
+        {"WoodSelected", "Pinwood/Wood"},  {"FinalMesh", "Pinwood/EmissivePicture"},
+        {"Pin", "Pinwood/Wood"},           {"Background", "Engine/Gradient"},
+        {"Board", "Pinwood/Wood"},         {"Outline", "Engine/Unlit"},
+        {"BackgroundWood", "Engine/Unlit"}};
     Json config{{"ChestSkinIds", {3}}, {"ProgressSkinIds", {0, 3}}, {"HandActor", "Prefabs/HandActor"}};
     for (const auto& [name, shader] : materials) {
         WriteJson(root, std::string("Materials/") + name,

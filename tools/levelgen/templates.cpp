@@ -217,19 +217,19 @@ void AddTemplateJobs(Output& out, Jobs& jobs) {
         out.Json("Materials/Pin", MaterialJson("Pinwood/Wood", t.pin,
                                                Json{{"_HColor", ToJson(Hex(0xFFFFFF))},
                                                     {"_SColor", ToJson(Shade(t.pin, -0.5))}}));
-        out.Json("Materials/Background", MaterialJson("Pinwood/Gradient", Hex(0xFFFFFF),
+        out.Json("Materials/Background", MaterialJson("Engine/Gradient", Hex(0xFFFFFF),
                                                       Json{{"_TopColor", ToJson(t.backgroundTop)},
                                                            {"_BottomColor", ToJson(t.backgroundBottom)}}));
         out.Json("Materials/Board", MaterialJson("Pinwood/Wood", t.board,
                                                  Json{{"_HColor", ToJson(Hex(0xFFFFFF))},
                                                       {"_SColor", ToJson(Shade(t.board, -0.2))}}));
-        out.Json("Materials/Outline", MaterialJson("Pinwood/Unlit", t.outline));
-        out.Json("Materials/BackgroundWood", MaterialJson("Pinwood/Unlit", Hex(0xFFFFFF), Json::object(),
+        out.Json("Materials/Outline", MaterialJson("Engine/Unlit", t.outline));
+        out.Json("Materials/BackgroundWood", MaterialJson("Engine/Unlit", Hex(0xFFFFFF), Json::object(),
                                                           "BackgroundTextures/0", kWallpaperTile));
-        Json quadMask = MaterialJson("Pinwood/Mask", t.backgroundBottom);
+        Json quadMask = MaterialJson("Engine/Mask", t.backgroundBottom);
         quadMask["Floats"] = Json{{"_StencilRef", 1}};
         out.Json("Materials/QuadMask", quadMask);
-        out.Json("Materials/Particle", MaterialJson("Pinwood/Unlit", Hex(0xFFFFFF)));
+        out.Json("Materials/Particle", MaterialJson("Engine/Unlit", Hex(0xFFFFFF)));
         out.Json("Config/GameConfig", GameConfig());
     });
 }

@@ -1,5 +1,6 @@
 // The rendering layer's first example, checked against a picture: a portrait view with a gradient
-// sky, a concave wooden piece lit in toon style, and a caption drawn through the screen overlay.
+// sky, a concave wooden piece lit in toon style (the tests' own lit shader, a wood-grain texture
+// read from textures/wood_grain.png), and a caption drawn through the screen overlay.
 //
 // The expected picture is golden/wood_scene.png beside this file. Set PINWOOD_UPDATE_GOLDEN=1 to
 // write it again after a deliberate change (then look at it before committing). On a mismatch
@@ -25,7 +26,13 @@ class GoldenScene : public HeadlessRender {
     }
 };
 
-void BuildScene() {
+std::shared_ptr<Texture> ReadTexture(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return Texture::Decode(bytes);
+}
+
+void BuildScene(std::shared_ptr<Texture> grain) {
     // A camera ten units in front of the board, looking along +z.
     GameObject* camGo = GameObject::Create("Main Camera");
     camGo->SetTag("MainCamera");
@@ -47,10 +54,10 @@ void BuildScene() {
     piece->transform()->SetEulerAngles({-18, 24, 8});
     auto* renderer = piece->AddComponent<MeshRenderer>();
     renderer->SetMesh(Mesh::ExtrudedPolygon(ell, {0.4f, 1.0f}));
-    auto wood = Material::Create(Shaders::Wood);
+    auto wood = Material::Create(kLitShader);
     wood->SetColor(Color::FromBytes(235, 170, 110));
     wood->SetColor("_SColor", Color::FromBytes(150, 105, 95));
-    wood->SetMainTexture(MakeWoodGrainTexture());
+    wood->SetMainTexture(std::move(grain));
     wood->SetMainTextureScale({0.5f, 0.5f});
     renderer->SetSharedMaterial(wood);
 
@@ -87,20 +94,20 @@ Difference Compare(const Texture& a, const Texture& b, Texture& diff) {
 }
 
 TEST_F(GoldenScene, WoodPieceOnAGradientWithACaption) {
-    BuildScene();
+    const auto here = std::filesystem::path(__FILE__).parent_path();
+    auto grain = ReadTexture(here / "textures" / "wood_grain.png");
+    ASSERT_NE(grain, nullptr) << "missing " << here / "textures" / "wood_grain.png";
+    BuildScene(std::move(grain));
     auto actual = Graphics::Get().ReadPixels();
     ASSERT_NE(actual, nullptr);
 
-    const auto golden = std::filesystem::path(__FILE__).parent_path() / "golden" / "wood_scene.png";
+    const auto golden = here / "golden" / "wood_scene.png";
     if (const char* update = std::getenv("PINWOOD_UPDATE_GOLDEN"); update && *update == '1') {
         ASSERT_TRUE(actual->WritePng(golden.string()));
         GTEST_SKIP() << "wrote " << golden;
     }
-    std::ifstream in(golden, std::ios::binary);
-    ASSERT_TRUE(in) << "missing " << golden << " (PINWOOD_UPDATE_GOLDEN=1 writes it)";
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto expected = Texture::Decode(bytes);
-    ASSERT_NE(expected, nullptr);
+    auto expected = ReadTexture(golden);
+    ASSERT_NE(expected, nullptr) << "missing " << golden << " (PINWOOD_UPDATE_GOLDEN=1 writes it)";
     ASSERT_EQ(actual->width, expected->width);
     ASSERT_EQ(actual->height, expected->height);
 

@@ -1,6 +1,6 @@
 #pragma once
 // Shared set-up of the rendering tests: a runtime on a manual clock with a headless graphics
-// context (EGL surfaceless), and small pixel helpers.
+// context (EGL surfaceless), the tests' own shaders, and small pixel helpers.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 
 #include "engine/render/render.h"
 #include "engine/runtime.h"
+#include "test_shaders.h"
 
 namespace render_test {
 
@@ -29,6 +30,7 @@ class HeadlessRender : public ::testing::Test {
         return o;
     }
     void SetUp() override {
+        RegisterTestShaders();
         runtime_ = std::make_unique<Runtime>(std::make_unique<ManualClock>());
         std::string error;
         ASSERT_TRUE(Graphics::Get().Init(Options(), &error))

@@ -63,7 +63,7 @@ TEST_F(RenderTest, ShadowCastingOnAndOffIsVisibleOnTheReceiver) {
     Camera* cam = MakeCamera();
     Graphics& g = Graphics::Get();
     g.Settings().lightDirection = {1, 0, 1};  // travelling right and into the scene
-    auto wood = Material::Create(Shaders::Wood);
+    auto wood = Material::Create(kLitShader);
     wood->SetColor(Color(0.9f, 0.7f, 0.5f));
     MakeQuad("Board", {0, 0, 2}, 8, wood);
     MeshRenderer* caster = MakeQuad("Caster", {-1, 0, 0}, 1, wood);
@@ -98,7 +98,7 @@ class TextureRoundTrip : public HeadlessRender {
         for (size_t i = 0; i < px.size(); ++i)
             px[i] = static_cast<uint8_t>(i % 4 == 3 ? 255 : (i * 37 + 11) % 256);
         texture = Texture::FromPixels(16, 8, px);
-        auto m = Material::Create(Shaders::EmissivePicture);
+        auto m = Material::Create(kPictureShader);
         m->SetMainTexture(texture);
         GameObject* q = GameObject::Create("Picture");
         auto* r = q->AddComponent<MeshRenderer>();
@@ -191,7 +191,7 @@ TEST_F(RenderTest, TransparentDrawsAfterOpaqueAndBlendOverThem) {
     glass->SetColor(Color(1, 1, 1, 0.5f));
     // Nearer to the camera but added first: it still draws after the opaque quad behind it.
     MakeQuad("Glass", {0, 0, -1}, 2, glass);
-    auto red = Material::Create(Shaders::EmissivePicture);
+    auto red = Material::Create(kPictureShader);
     red->SetColor(Color(1, 0, 0));
     MakeQuad("Red", {0, 0, 1}, 4, red)->SetShadowCasting(false);
     const Rgba c = At(Graphics::Get(), cam, {0, 0, -1});
@@ -203,13 +203,13 @@ TEST_F(RenderTest, TransparentDrawsAfterOpaqueAndBlendOverThem) {
 TEST_F(RenderTest, APictureBehindAMaskShowsOnlyWhereTheMaskCovers) {
     Camera* cam = MakeCamera();
     Graphics& g = Graphics::Get();
-    auto blue = Material::Create(Shaders::EmissivePicture);
+    auto blue = Material::Create(kPictureShader);
     blue->SetColor(Color(0, 0, 1));
     MakeQuad("Backdrop", {0, 0, 2}, 12, blue)->SetShadowCasting(false);
 
     // 2 x 2 texels, top row first: red everywhere but the bottom-left one, which is transparent.
     std::vector<uint8_t> px = {255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 0, 255, 0, 0, 255};
-    auto picture = Material::Create(Shaders::EmissivePicture);
+    auto picture = Material::Create(kPictureShader);
     picture->SetMainTexture(Texture::FromPixels(2, 2, px));
     picture->SetFloat("_StencilRef", 1);
     MakeQuad("Picture", {0, 0, 0}, 4, picture)->SetShadowCasting(false);

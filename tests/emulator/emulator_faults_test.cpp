@@ -5,7 +5,7 @@
 
 #include <chrono>
 
-#include "emulator/emulator_test_support.h"
+#include "emulator_fixture.h"
 #include "sdk/crypto/crpyto.h"
 
 namespace {
@@ -71,7 +71,7 @@ TEST_F(EmulatorTest, ServiceFaultTakesPrecedenceOverTheFaultForAll) {
 }
 
 TEST_F(EmulatorTest, ErrorRateFailsThatShareOfRequests) {
-    options_.seed = 42;  // the rolls repeat run after run
+    launch_.seed = 42;  // the rolls repeat run after run
     Start();
     Admin("PUT", "faults/ga", Json{{"error_rate", 0.5}});
     int failed = 0;

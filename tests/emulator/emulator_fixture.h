@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "emulator/service_client.h"
 #include "tests/support/emulator_process.h"
@@ -42,6 +44,19 @@ class EmulatorTest : public ::testing::Test {
         auto answer = client_->Admin(method, "/_emulator/" + path, body);
         EXPECT_TRUE(answer.has_value()) << method << " " << path;
         return answer.value_or(Json());
+    }
+
+    /// The admin API's list at `path` once it holds `count` entries (what it holds when the hang
+    /// guard runs out). For what the emulator records only after it has answered: a request its
+    /// HTTP library refused before any handler saw it is logged once the refusal is sent.
+    Json AdminListOnce(const std::string& path, size_t count) {
+        const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
+        Json list = Admin("GET", path);
+        while (list.size() < count && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            list = Admin("GET", path);
+        }
+        return list;
     }
 
     std::string key_;

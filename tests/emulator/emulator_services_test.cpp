@@ -175,7 +175,7 @@ TEST_F(EmulatorTest, BrokenFormsAreRejected) {
     const auto broken = client.PostRaw("/config/v1", "no boundary in here",
                                        {"Content-Type: multipart/form-data; boundary=b"});
     EXPECT_EQ(broken.status, 400);
-    EXPECT_EQ(Admin("GET", "requests?outcome=rejected").size(), 2u);
+    EXPECT_EQ(AdminListOnce("requests?outcome=rejected", 2).size(), 2u);
 }
 
 TEST_F(EmulatorTest, PlainBodiesAreAcceptedOnlyWhenTheSdkSendsThem) {

@@ -1,8 +1,8 @@
 #pragma once
 // A test suite that shares one emulator: started before the suite's first test, stopped after its
-// last; every test starts from a reset emulator, and is skipped when the emulator cannot start.
-// Derive the suite's fixture from EmulatorSuite<> (or EmulatorSuite<YourBase>), reach the emulator
-// with Emulator().
+// last; every test starts from a reset emulator, and is skipped when the emulator cannot start
+// (a skip fails under CI=true: tests/support/test_main.cpp). Derive the suite's fixture from
+// EmulatorSuite<> (or EmulatorSuite<YourBase>), reach the emulator with Emulator().
 
 #include <gtest/gtest.h>
 

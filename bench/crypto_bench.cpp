@@ -5,15 +5,14 @@
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <map>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "sdk/crypto/crpyto.h"
+#include "tests/support/payload_key.h"
+#include "tests/support/ratio_reporter.h"
 
 namespace {
 
@@ -35,16 +34,8 @@ std::string OneKilobyteEvent() {
 }
 
 // Benchmarks must not carry a key in the code either: a random one per run.
-std::string RandomKey() {
-    std::random_device device;
-    std::uniform_int_distribution<int> printable('!', '~');
-    std::string key(vesk::Crpyto::KeySize, ' ');
-    for (char& c : key) c = static_cast<char>(printable(device));
-    return key;
-}
-
 const std::string& Key() {
-    static const std::string key = RandomKey();
+    static const std::string key = pinwood_test::RandomPayloadKey(vesk::Crpyto::KeySize);
     return key;
 }
 
@@ -103,30 +94,6 @@ void RawOpenSslAesGcm(benchmark::State& state) {
     EVP_CIPHER_free(cipher);
 }
 
-// Keeps the median real time per iteration of each benchmark for the closing ratio line.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred) continue;
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (median || run.run_type == Run::RT_Iteration) {
-                seconds_[run.run_name.function_name] = run.GetAdjustedRealTime();
-            }
-        }
-    }
-    double Time(const std::string& name) const {
-        auto it = seconds_.find(name);
-        return it == seconds_.end() ? 0.0 : it->second;
-    }
-
-  private:
-    std::map<std::string, double> seconds_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -141,12 +108,12 @@ int main(int argc, char** argv) {
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
+    pinwood_test::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    const double crpyto = reporter.Time("CrpytoEncrypt1KB");
-    const double raw = reporter.Time("RawOpenSslAesGcm1KB");
+    const double crpyto = reporter.Nanoseconds("CrpytoEncrypt1KB");
+    const double raw = reporter.Nanoseconds("RawOpenSslAesGcm1KB");
     if (crpyto > 0.0 && raw > 0.0) {
         std::printf("Crpyto.Encrypt / raw OpenSSL AES-256-GCM, 1 KB event: %.0f ns / %.0f ns = %.2fx\n",
                     crpyto, raw, crpyto / raw);

@@ -14,9 +14,6 @@
 // goes to a fresh folder under $PINWOOD_TEST_TMP (or /tmp).
 #include <benchmark/benchmark.h>
 
-// Bullet stays private to engine_physics; only its allocator hook is needed here.
-#include <bullet/LinearMath/btAlignedAllocator.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -42,6 +39,8 @@
 #include "game/piece_actor.h"
 #include "game/player_controller.h"
 #include "tests/support/alloc_counter.h"
+#include "tests/support/bullet_alloc_counter.h"
+#include "tests/support/test_dir.h"
 
 using namespace engine;
 using namespace pinwood;
@@ -49,42 +48,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Bullet allocates through its own hook, not operator new: count those too. Installed before
-// main, so everything Bullet ever takes goes back through the matching free.
-void* CountedAlloc(size_t size) {
-    if (pinwood_test::gCounting.load(std::memory_order_relaxed))
-        pinwood_test::gAllocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size);
-}
-void* CountedAlignedAlloc(size_t size, int alignment) {
-    if (pinwood_test::gCounting.load(std::memory_order_relaxed))
-        pinwood_test::gAllocations.fetch_add(1, std::memory_order_relaxed);
-    return std::aligned_alloc(size_t(alignment), (size + size_t(alignment) - 1) & ~(size_t(alignment) - 1));
-}
-void CountedFree(void* p) {
-    std::free(p);
-}
-[[maybe_unused]] const bool kBulletCounted = [] {
-    btAlignedAllocSetCustom(CountedAlloc, CountedFree);
-    btAlignedAllocSetCustomAligned(CountedAlignedAlloc, CountedFree);
-    return true;
-}();
-
 constexpr int kPieces = 12;
 constexpr double kFrameSeconds = 1.0 / 60.0;
 
-fs::path DataDir() {
-    const char* base = std::getenv("PINWOOD_TEST_TMP");
-    const fs::path dir = fs::path(base ? base : "/tmp") / "game_bench" / "data";
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-    fs::create_directories(dir, ec);
-    return dir;
-}
-
 ApplicationInfo BenchApp() {
     ApplicationInfo app;
-    app.dataDirectory = DataDir().string();
+    app.dataDirectory = pinwood_test::FreshDir("game_bench", "data").string();
     return app;
 }
 

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "tests/support/test_dir.h"
 #include "tools/levelgen/illustration.h"
 #include "tools/levelgen/level.h"
 #include "tools/levelgen/levelgen.h"
@@ -12,7 +13,7 @@
 namespace {
 
 void BM_GenerateAllContentTwoThreads(benchmark::State& state) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "pinwood_levelgen_bench";
+    const std::filesystem::path dir = pinwood_test::FreshDir("levelgen_bench", "content");
     for (auto _ : state) {
         levelgen::Options o;
         o.outDir = dir.string();

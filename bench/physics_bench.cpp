@@ -9,31 +9,10 @@
 // its neighbours edge to edge, hundreds of box pairs in contact.
 #include <benchmark/benchmark.h>
 
-// Bullet stays private to engine_physics; only its allocator hook is needed here.
-#include <bullet/LinearMath/btAlignedAllocator.h>
-
-#include <cstdlib>
-
 #include "engine/physics/physics.h"
 #include "engine/runtime.h"
 #include "tests/support/alloc_counter.h"
-
-namespace {
-
-// Bullet allocates through its own hook, not operator new: count those too.
-void* CountedAlloc(size_t size) {
-    pinwood_test::gAllocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size);
-}
-void* CountedAlignedAlloc(size_t size, int alignment) {
-    pinwood_test::gAllocations.fetch_add(1, std::memory_order_relaxed);
-    return std::aligned_alloc(size_t(alignment), (size + size_t(alignment) - 1) & ~(size_t(alignment) - 1));
-}
-void CountedFree(void* p) {
-    std::free(p);
-}
-
-}  // namespace
+#include "tests/support/bullet_alloc_counter.h"
 
 using namespace engine;
 
@@ -104,14 +83,7 @@ struct Level {
     }
 };
 
-void InstallCountingAllocator() {
-    // Installed for good: memory Bullet takes through these must go back through them.
-    btAlignedAllocSetCustom(CountedAlloc, CountedFree);
-    btAlignedAllocSetCustomAligned(CountedAlignedAlloc, CountedFree);
-}
-
 void BM_PhysicsStep(benchmark::State& state) {
-    InstallCountingAllocator();
     Level level(state.range(0) != 0);
     long long allocations = 0, steps = 0;
     for (auto _ : state) {
@@ -130,7 +102,6 @@ BENCHMARK(BM_PhysicsStep)->ArgName("pieces_collide")->Arg(0)->Arg(1)->Unit(bench
 
 // The touch ray of a drag frame, against the pieces of the same level, as they move.
 void BM_Raycast(benchmark::State& state) {
-    InstallCountingAllocator();
     Level level(false);
     const uint32_t pieces = Layers::GetMask({"Piece"});
     long long allocations = 0, casts = 0, hits = 0;

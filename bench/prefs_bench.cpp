@@ -11,11 +11,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "engine/prefs.h"
+#include "tests/support/ratio_reporter.h"
+#include "tests/support/test_dir.h"
 
 namespace {
 
@@ -24,13 +25,17 @@ namespace fs = std::filesystem;
 // Keys besides the one that changes, so both stores hold a realistic table.
 constexpr int kOtherKeys = 50;
 
-std::string MakeTempDir(const std::string& base) {
-    std::string pattern = (fs::path(base) / "prefs-bench-XXXXXX").string();
-    return mkdtemp(pattern.data()) ? pattern : "";
+// A fresh folder of the benchmark's own on the file system under `base`; this process's own, so
+// that two runs at once keep apart.
+constexpr const char* kGroup = "pinwood-prefs-bench";
+std::string MakeTempDir(const std::string& base, const char* name) {
+    const fs::path dir =
+        pinwood_test::FreshDirUnder(base, kGroup, name + std::string("-") + std::to_string(getpid()));
+    return fs::is_directory(dir) ? dir.string() : "";
 }
 
 void PrefsSave(benchmark::State& state, const std::string& base) {
-    const std::string dir = MakeTempDir(base);
+    const std::string dir = MakeTempDir(base, "prefs");
     std::string error;
     auto prefs = dir.empty() ? nullptr : engine::Prefs::Open(dir, &error);
     if (!prefs) {
@@ -52,7 +57,7 @@ void PrefsSave(benchmark::State& state, const std::string& base) {
 }
 
 void RawCommit(benchmark::State& state, const std::string& base) {
-    const std::string dir = MakeTempDir(base);
+    const std::string dir = MakeTempDir(base, "raw");
     sqlite3* db = nullptr;
     if (dir.empty() || sqlite3_open((dir + "/prefs.sqlite").c_str(), &db) != SQLITE_OK) {
         state.SkipWithError(("cannot open a database in " + base).c_str());
@@ -94,32 +99,6 @@ void RawCommit(benchmark::State& state, const std::string& base) {
     fs::remove_all(dir);
 }
 
-// Prints the console table and keeps each benchmark's real time per iteration (the median of the
-// repetitions) for the closing ratio lines.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    // Colour only on a terminal: a custom reporter does not get --benchmark_color applied.
-    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred) continue;
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (median || run.run_type == Run::RT_Iteration) {
-                seconds_[run.run_name.function_name] = run.GetAdjustedRealTime();
-            }
-        }
-    }
-    double Time(const std::string& name) const {
-        auto it = seconds_.find(name);
-        return it == seconds_.end() ? 0.0 : it->second;
-    }
-
-  private:
-    std::map<std::string, double> seconds_;
-};
-
 std::string FileSystemName(const std::string& dir) {
     struct statfs info {};
     if (statfs(dir.c_str(), &info) != 0) return "unknown";
@@ -148,13 +127,15 @@ int main(int argc, char** argv) {
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
+    pinwood_test::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
     for (const std::string& base : bases) {
-        const double prefs = reporter.Time("PrefsSave[" + base + "]");
-        const double raw = reporter.Time("RawSqliteCommit[" + base + "]");
+        std::error_code ec;
+        fs::remove(fs::path(base) / kGroup, ec);  // once empty
+        const double prefs = reporter.Nanoseconds("PrefsSave[" + base + "]");
+        const double raw = reporter.Nanoseconds("RawSqliteCommit[" + base + "]");
         if (prefs <= 0.0 || raw <= 0.0) continue;
         std::printf("Prefs::Save / raw SQLite commit on %s (%s): %.0f ns / %.0f ns = %.2fx (goal <= 1.20x)\n",
                     base.c_str(), FileSystemName(base).c_str(), prefs, raw, prefs / raw);

@@ -7,7 +7,6 @@
 
 #include <curl/curl.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -16,11 +15,13 @@
 #include "sdk/core/request_runner.h"
 #include "sdk/core/settings.h"
 #include "sdk/crypto/crpyto.h"
-#include "tests/platform/test_emulator.h"
+#include "tests/support/emulator_process.h"
+#include "tests/support/ratio_reporter.h"
+#include "tests/support/test_dir.h"
 
 namespace {
 
-using testing_support::EmulatorProcess;
+using pinwood_test::EmulatorProcess;
 
 EmulatorProcess& Emulator() {
     static EmulatorProcess emulator("request_bench");
@@ -29,7 +30,7 @@ EmulatorProcess& Emulator() {
 
 vesk::Settings SettingsFor(const std::string& base) {
     vesk::Settings s;
-    vesk::Settings::LoadFile(testing_support::ShippedSettingsFile().string(), s, nullptr);
+    vesk::Settings::LoadFile(pinwood_test::ShippedSettingsFile().string(), s, nullptr);
     s.ConsentServiceUrl = base + "/consent";
     return s;
 }
@@ -74,7 +75,7 @@ void BM_RequestRunner(benchmark::State& state) {
     EmulatorProcess& emulator = Emulator();
     if (!emulator.Ok()) return state.SkipWithError(emulator.Why().c_str());
     engine::ApplicationInfo app;
-    app.dataDirectory = testing_support::TempDir("request_bench_app").string();
+    app.dataDirectory = pinwood_test::FreshDir("request_bench", "app").string();
     engine::Runtime rt(std::make_unique<engine::ManualClock>(), app);
     vesk::Settings::Override(SettingsFor(emulator.BaseUrl()));
     const engine::Json record = {{"consent", true}, {"user", "bench"}};
@@ -99,32 +100,15 @@ void BM_RequestRunner(benchmark::State& state) {
 BENCHMARK(BM_PlainCurlLoop)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_RequestRunner)->UseRealTime()->MinTime(2.0);
 
-// The ratio needs both rates; Google Benchmark reports each, and the reporter below adds it.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            const double rate = run.iterations / std::max(1e-9, run.real_accumulated_time);
-            if (run.benchmark_name().rfind("BM_PlainCurlLoop", 0) == 0) plain_ = rate;
-            if (run.benchmark_name().rfind("BM_RequestRunner", 0) == 0) runner_ = rate;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        if (plain_ > 0 && runner_ > 0)
-            std::printf("RequestRunner / plain libcurl: %.0f / %.0f requests/s = ratio %.2f (goal >= 0.80)\n",
-                        runner_, plain_, runner_ / plain_);
-    }
-
-  private:
-    double plain_ = 0, runner_ = 0;
-};
-
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    pinwood_test::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    // The same requests, so the ratio of rates is the inverse ratio of times.
+    const double runner = reporter.Rate("BM_RequestRunner"), plain = reporter.Rate("BM_PlainCurlLoop");
+    if (runner > 0 && plain > 0)
+        std::printf("RequestRunner / plain libcurl: %.0f / %.0f requests/s = ratio %.2f (goal >= 0.80)\n",
+                    runner, plain, runner / plain);
     return 0;
 }

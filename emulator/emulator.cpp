@@ -194,6 +194,7 @@ bool Emulator::State::ApplyFault(const std::string& service, const httplib::Requ
     if (fault.latencyMs > 0) {
         std::unique_lock lock(mutex);
         wake.wait_for(lock, std::chrono::milliseconds(fault.latencyMs), [this] { return stopping; });
+        entry["latency_ms"] = fault.latencyMs;  // the request log says which answers were held back
     }
     if (!failRoll) return false;
     res.status = fault.status;

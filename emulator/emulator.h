@@ -30,7 +30,8 @@
 //
 // Admin API (plain JSON, under /_emulator/; never faulted):
 //   GET    status                         port, prefixes, counts
-//   GET    requests[?service=&endpoint=&outcome=&since=SEQ]   received requests, decrypted
+//   GET    requests[?service=&endpoint=&outcome=&since=SEQ]   received requests, decrypted (with
+//                                         "latency_ms" where a latency fault held the answer back)
 //   DELETE requests
 //   GET    events[?event_id=&event_type=]  stored analytics events with their delivery counts
 //   DELETE events

@@ -5,8 +5,10 @@
 
 #include <fstream>
 
-#include "emulator/emulator_test_support.h"
+#include "emulator/emulator_settings.h"
 #include "emulator/scenario.h"
+#include "emulator_fixture.h"
+#include "tests/support/payload_key.h"
 
 namespace {
 
@@ -78,7 +80,7 @@ TEST_F(EmulatorTest, ScenarioFileChangesAnswersFaultsAndVideos) {
         {"videos", {{"promo.mp4", "promo.mp4"}}},  // relative to the scenario file
     };
     std::ofstream(dir_ / "scenario.json") << scenario.dump(2);
-    options_.scenarioFile = (dir_ / "scenario.json").string();
+    launch_.scenarioFile = (dir_ / "scenario.json").string();
     Start();
 
     EXPECT_EQ(Answer(*client_, "/consent/c", false)["needs_consent"], true);
@@ -86,8 +88,7 @@ TEST_F(EmulatorTest, ScenarioFileChangesAnswersFaultsAndVideos) {
               Json({{"stepback_config_id", "-1"}, {"sb", "7"}}))
         << "a merge patch keeps what the document does not name";
     const Json list = Answer(*client_, "/crosspromo", false);
-    EXPECT_EQ(list[0]["url"],
-              emulator_->ServiceUrl(vesk::emulator::ServiceId::CrossPromo) + "/videos/promo.mp4");
+    EXPECT_EQ(list[0]["url"], emulator_->BaseUrl() + "/crosspromo/videos/promo.mp4");
     EXPECT_EQ(client_->Get("/crosspromo/videos/promo.mp4").body, "real video bytes");
     EXPECT_EQ(client_->Call("/prediction/v1/p", Json::object(), true).reply.status, 500);
 

@@ -3,9 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-
-#include "emulator/emulator_test_support.h"
+#include "emulator_fixture.h"
 #include "sdk/crypto/crpyto.h"
 
 namespace {
@@ -71,7 +69,7 @@ TEST_F(EmulatorTest, ServiceFaultTakesPrecedenceOverTheFaultForAll) {
 }
 
 TEST_F(EmulatorTest, ErrorRateFailsThatShareOfRequests) {
-    options_.seed = 42;  // the rolls repeat run after run
+    launch_.seed = 42;  // the rolls repeat run after run
     Start();
     Admin("PUT", "faults/ga", Json{{"error_rate", 0.5}});
     int failed = 0;
@@ -84,13 +82,19 @@ TEST_F(EmulatorTest, ErrorRateFailsThatShareOfRequests) {
     EXPECT_LT(failed, kRequests * 7 / 10);
 }
 
-TEST_F(EmulatorTest, LatencyDelaysTheAnswer) {
+TEST_F(EmulatorTest, LatencyHoldsTheAnswerBackAndStillAnswers) {
     Start();
-    Admin("PUT", "faults/identity", Json{{"latency_ms", 40}});
-    EXPECT_EQ(Admin("GET", "faults")["identity"]["latency_ms"], 40);
-    const auto begin = std::chrono::steady_clock::now();
-    EXPECT_EQ(client_->Get("/identity").status, 200);
-    EXPECT_GE(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(40));
+    Admin("PUT", "faults/identity", Json{{"latency_ms", 5}});
+    EXPECT_EQ(Admin("GET", "faults")["identity"]["latency_ms"], 5);
+    EXPECT_EQ(client_->Get("/identity").status, 200) << "a slow answer is an answer";
+    EXPECT_EQ(client_->Call("/consent/c", Json::object(), false).reply.status, 200);
+    const Json held = Admin("GET", "requests?service=identity");
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(held[0]["outcome"], "answered");
+    EXPECT_EQ(held[0]["latency_ms"], 5) << "the emulator held this answer back";
+    const Json other = Admin("GET", "requests?service=consent");
+    ASSERT_EQ(other.size(), 1u);
+    EXPECT_FALSE(other[0].contains("latency_ms")) << "only the faulted service is slowed";
 }
 
 TEST_F(EmulatorTest, OutageCutsTheConnectionButNotTheAdminApi) {

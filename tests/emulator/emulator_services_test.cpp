@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "emulator/emulator_test_support.h"
+#include "emulator_fixture.h"
 #include "sdk/crypto/crpyto.h"
+#include "tests/support/aes_gcm_reference.h"
+#include "tests/support/payload_key.h"
 
 namespace {
 
@@ -93,7 +95,7 @@ TEST_F(EmulatorTest, CrossPromotionListNamesFilesTheEmulatorServes) {
     Start();
     const auto list = client_->Call("/crosspromo", Json{{"idfa", "a"}}, false).answer.value_or(Json());
     ASSERT_TRUE(list.is_array() && !list.empty());
-    const std::string base = emulator_->ServiceUrl(vesk::emulator::ServiceId::CrossPromo);
+    const std::string base = emulator_->BaseUrl() + "/crosspromo";
     for (const char* field : {"url", "impression_url", "click_url"}) {
         const std::string url = list[0][field];
         SCOPED_TRACE(url);
@@ -173,7 +175,7 @@ TEST_F(EmulatorTest, BrokenFormsAreRejected) {
     const auto broken = client.PostRaw("/config/v1", "no boundary in here",
                                        {"Content-Type: multipart/form-data; boundary=b"});
     EXPECT_EQ(broken.status, 400);
-    EXPECT_EQ(Admin("GET", "requests?outcome=rejected").size(), 2u);
+    EXPECT_EQ(AdminListOnce("requests?outcome=rejected", 2).size(), 2u);
 }
 
 TEST_F(EmulatorTest, PlainBodiesAreAcceptedOnlyWhenTheSdkSendsThem) {
@@ -251,7 +253,7 @@ TEST_F(EmulatorTest, CapturedBodiesDecryptWithAnIndependentImplementation) {
     ASSERT_EQ(captured.size(), 1u);
     const Json items = Json::array({{{"op", "decrypt"}, {"data", captured[0]["raw"]}},
                                     {{"op", "decrypt"}, {"data", exchange.reply.body}}});
-    const auto answers = pinwood_test::RunIndependentAesGcm(*python, key_, items, "emulator");
+    const auto answers = pinwood_test::RunReferenceAesGcm(*python, key_, items, "emulator");
     ASSERT_TRUE(answers.has_value() && answers->size() == 2u) << "the Python run failed";
     EXPECT_EQ(Json::parse((*answers)[0].value("text", "")), event);
     EXPECT_EQ(Json::parse((*answers)[1].value("text", "")), Json({{"ok", true}}));

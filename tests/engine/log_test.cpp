@@ -1,22 +1,19 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
 #include "engine/log.h"
+#include "tests/support/test_dir.h"
 
 using namespace engine;
 
 namespace {
 
 TEST(LogTest, ChannelsThreadsAndFile) {
-    const char* base = std::getenv("PINWOOD_TEST_TMP");
-    const std::filesystem::path dir = std::filesystem::path(base ? base : "/tmp") / "log_test";
-    std::filesystem::create_directories(dir);
-    const std::string file = (dir / "pinwood.log").string();
-    std::filesystem::remove(file);
+    const std::string file =
+        (pinwood_test::FreshDir("log", "ChannelsThreadsAndFile") / "pinwood.log").string();
 
     LogCapture capture;
     Debug::SetStderrEnabled(false);

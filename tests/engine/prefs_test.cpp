@@ -2,12 +2,8 @@
 
 #include "engine/prefs.h"
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -28,8 +24,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/log.h"
-
-extern char** environ;
+#include "tests/support/child_process.h"
+#include "tests/support/test_dir.h"
+#include "tests/support/test_name.h"
 
 namespace engine {
 namespace {
@@ -113,81 +110,24 @@ std::string ReadBytes(const std::string& path) {
 }
 
 // A process running tests/helpers/prefs_writer, its stdout read line by line.
-class Writer {
+class Writer : public pinwood_test::ChildProcess {
   public:
     static fs::path Program() { return fs::read_symlink("/proc/self/exe").parent_path() / "prefs_writer"; }
 
-    explicit Writer(std::vector<std::string> args) {
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        const std::string program = Program().string();
-        args.insert(args.begin(), program);
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        out_ = fds[0];
-    }
-    ~Writer() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            Wait();
-        }
-        if (out_ >= 0) close(out_);
-    }
-
-    bool Started() const { return pid_ > 0; }
-
-    // The next line, or nullopt when the writer closed stdout or printed nothing for 20 s (a hang).
-    std::optional<std::string> ReadLine() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (true) {
-            if (size_t end = buffer_.find('\n'); end != std::string::npos) {
-                std::string line = buffer_.substr(0, end);
-                buffer_.erase(0, end + 1);
-                return line;
-            }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            pollfd p{out_, POLLIN, 0};
-            if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) return std::nullopt;
-            char chunk[4096];
-            const ssize_t n = read(out_, chunk, sizeof chunk);
-            if (n <= 0) return std::nullopt;
-            buffer_.append(chunk, static_cast<size_t>(n));
-        }
-    }
-
-    void Kill() { kill(pid_, SIGKILL); }
-
-    // The wait status once the process has ended.
-    int Wait() {
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return status;
-    }
+    explicit Writer(std::vector<std::string> args) : ChildProcess(WithProgram(std::move(args))) {}
+    void Kill() { Signal(SIGKILL); }
 
   private:
-    pid_t pid_ = -1;
-    int out_ = -1;
-    std::string buffer_;
+    static std::vector<std::string> WithProgram(std::vector<std::string> args) {
+        args.insert(args.begin(), Program().string());
+        return args;
+    }
 };
 
 class PrefsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        const char* root = std::getenv("PINWOOD_TEST_TMP");
-        fs::path base = root ? fs::path(root) : fs::temp_directory_path();
-        fs::create_directories(base);
-        std::string pattern = (base / "prefs-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
-        dir_ = pattern;
+        dir_ = pinwood_test::FreshDir("prefs", pinwood_test::CurrentTestName()).string();
         file_ = (fs::path(dir_) / "prefs.sqlite").string();
     }
     void TearDown() override { fs::remove_all(dir_); }
@@ -385,11 +325,11 @@ TEST_F(PrefsTest, OnlySavedWritesOutliveAProcess) {
         Writer writer(steps);
         ASSERT_TRUE(writer.Started());
         EXPECT_EQ(writer.ReadLine(), "saved");
-        const int status = writer.Wait();
+        const pinwood_test::ExitStatus status = writer.Wait();
         if (*c.end) {
-            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+            EXPECT_EQ(status.signal, SIGKILL);
         } else {
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+            EXPECT_TRUE(status.ExitedWith(0)) << "code " << status.code << ", signal " << status.signal;
         }
         auto prefs = Open();
         ASSERT_NE(prefs, nullptr);
@@ -436,8 +376,7 @@ TEST_F(PrefsTest, KilledWriterLeavesAConsistentStore) {
         while (std::chrono::steady_clock::now() < killAt) {
         }
         writer.Kill();
-        const int status = writer.Wait();
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        EXPECT_EQ(writer.Wait().signal, SIGKILL);
 
         auto prefs = Open();
         ASSERT_NE(prefs, nullptr);

@@ -1,25 +1,18 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "engine/layers.h"
 #include "engine/log.h"
 #include "engine/resources.h"
+#include "tests/support/test_dir.h"
+#include "tests/support/test_name.h"
 
 using namespace engine;
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path MakeTempDir(const char* name) {
-    const char* base = std::getenv("PINWOOD_TEST_TMP");
-    fs::path dir = fs::path(base ? base : fs::temp_directory_path().string()) / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
 
 void Write(const fs::path& file, const std::string& text) {
     fs::create_directories(file.parent_path());
@@ -42,7 +35,7 @@ struct Pin : Behaviour {
 class ResourcesTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        root = MakeTempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root = pinwood_test::FreshDir("resources", pinwood_test::CurrentTestName());
         res.ClearRoots();
         res.AddRoot(root.string());
         ComponentRegistry::Register<Pin>("Pin");
@@ -108,7 +101,7 @@ TEST_F(ResourcesTest, UnloadingUnusedKeepsWhatIsStillHeldAndReloadsTheRest) {
 }
 
 TEST_F(ResourcesTest, LaterRootsAreFallbacks) {
-    const fs::path second = MakeTempDir("LaterRootsSecond");
+    const fs::path second = pinwood_test::FreshDir("resources", "LaterRootsSecond");
     res.AddRoot(second.string());
     Write(root / "Shared.json", "{\"from\":\"first\"}");
     Write(second / "Shared.json", "{\"from\":\"second\"}");

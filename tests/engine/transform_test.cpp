@@ -1,16 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "engine/runtime.h"
+#include "tests/support/expect_near.h"
 
 using namespace engine;
 
 namespace {
 
-void ExpectNear(Vec3 a, Vec3 b, float eps = 1e-4f) {
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-    EXPECT_NEAR(a.z, b.z, eps);
-}
+using pinwood_test::ExpectNear;
 
 TEST(QuatTest, EulerAppliesZThenXThenY) {
     // z first: x axis turns to y; then x: y turns to z; then y: z turns to x.

@@ -6,11 +6,11 @@
 #include "engine/runtime.h"
 #include "game/game_igniter.h"
 #include "game/game_manager.h"
-#include "game/game_scene_fixture.h"
 #include "game/level_manager.h"
 #include "game/piece_actor.h"
 #include "game/placeholders.h"
 #include "game/player_controller.h"
+#include "game_scene_fixture.h"
 
 using namespace engine;
 using namespace pinwood;

@@ -18,7 +18,6 @@
 #include "game/board_actor.h"
 #include "game/game_igniter.h"
 #include "game/game_manager.h"
-#include "game/game_scene_fixture.h"
 #include "game/level_data.h"
 #include "game/level_manager.h"
 #include "game/mover_actor.h"
@@ -27,6 +26,7 @@
 #include "game/pin_actor.h"
 #include "game/placeholders.h"
 #include "game/player_controller.h"
+#include "game_scene_fixture.h"
 #include "platform/haptics.h"
 
 using namespace engine;

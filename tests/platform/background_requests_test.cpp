@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "engine/log.h"
-#include "platform/test_emulator.h"
+#include "tests/support/emulator_process.h"
 
 namespace platform {
 namespace {
 
-using testing_support::EmulatorProcess;
+using pinwood_test::EmulatorProcess;
 
 TEST(BackgroundRequestsTest, PostsTheBodyAsGivenAndRefusesOtherSchemes) {
     EmulatorProcess emulator("background");

@@ -9,12 +9,10 @@
 
 #include "engine/application.h"
 #include "engine/runtime.h"
-#include "platform/test_emulator.h"
+#include "tests/support/test_dir.h"
 
 namespace platform {
 namespace {
-
-using testing_support::TempDir;
 
 TEST(DesktopDeviceInfoTest, CountryComesFromThePosixLocaleName) {
     const struct {
@@ -41,7 +39,7 @@ TEST(DesktopDeviceInfoTest, LocaleVariablesFollowPosixPrecedence) {
     ::setenv("LC_ALL", "", 1);
     ::setenv("LC_MESSAGES", "fr_CA.UTF-8", 1);
     ::setenv("LANG", "en_GB.UTF-8", 1);
-    DesktopDeviceInfo device(TempDir("locale").string());
+    DesktopDeviceInfo device(pinwood_test::FreshDir("device_info", "locale").string());
     EXPECT_EQ(device.LocaleCountry(), "CA") << "an empty LC_ALL does not count";
     ::setenv("LC_ALL", "ja_JP.UTF-8", 1);
     EXPECT_EQ(device.LocaleCountry(), "JP");
@@ -51,7 +49,7 @@ TEST(DesktopDeviceInfoTest, LocaleVariablesFollowPosixPrecedence) {
 }
 
 TEST(DesktopDeviceInfoTest, DeviceIdIsKeptInTheDataDirectory) {
-    const auto dir = TempDir("device_id");
+    const auto dir = pinwood_test::FreshDir("device_info", "device_id");
     std::string first;
     {
         DesktopDeviceInfo device(dir.string());
@@ -61,7 +59,8 @@ TEST(DesktopDeviceInfoTest, DeviceIdIsKeptInTheDataDirectory) {
         EXPECT_EQ(device.DeviceId(), first);
     }
     EXPECT_EQ(DesktopDeviceInfo(dir.string()).DeviceId(), first) << "the next run reads the same id";
-    EXPECT_NE(DesktopDeviceInfo(TempDir("device_id_other").string()).DeviceId(), first);
+    EXPECT_NE(DesktopDeviceInfo(pinwood_test::FreshDir("device_info", "device_id_other").string()).DeviceId(),
+              first);
 
     // A damaged file is replaced by a fresh id rather than passed on.
     std::ofstream(dir / DesktopDeviceInfo::kDeviceIdFile) << "not-an-id";
@@ -75,7 +74,7 @@ TEST(DesktopDeviceInfoTest, FactsFromTheEngineAndTheSystem) {
     engine::ApplicationInfo app;
     app.identifier = "com.pinwood.facts";
     app.version = "9.8.7";
-    app.dataDirectory = TempDir("facts").string();
+    app.dataDirectory = pinwood_test::FreshDir("device_info", "facts").string();
     engine::Runtime rt(std::make_unique<engine::ManualClock>(), app);
     DesktopDeviceInfo device;
     EXPECT_EQ(device.Kind(), DeviceKind::Desktop);

@@ -8,32 +8,27 @@
 #include <atomic>
 #include <future>
 
-#include "platform/test_emulator.h"
+#include "tests/support/emulator_suite.h"
+#include "tests/support/test_dir.h"
+#include "tests/support/test_name.h"
 
 namespace platform {
 namespace {
 
-using testing_support::EmulatorProcess;
-using testing_support::Json;
-using testing_support::TempDir;
+using Json = nlohmann::ordered_json;
 
-class RemoteConfigTest : public ::testing::Test {
+class RemoteConfigTest : public pinwood_test::EmulatorSuite<> {
   protected:
-    static void SetUpTestSuite() { emulator = new EmulatorProcess("remote_config"); }
-    static void TearDownTestSuite() {
-        delete emulator;
-        emulator = nullptr;
-    }
     void SetUp() override {
-        if (!emulator->Ok()) GTEST_SKIP() << emulator->Why();
-        emulator->Reset();
-        emulator->Scenario(Json::parse(
+        ResetEmulatorOrSkip();
+        if (IsSkipped()) return;
+        Emulator().Scenario(Json::parse(
             R"({"answers": {"RemoteConfig": {"entries": {"sb": "7", "level_order": "[1,2]"}}}})"));
         cache =
-            (TempDir(::testing::UnitTest::GetInstance()->current_test_info()->name()) / "rc.json").string();
+            (pinwood_test::FreshDir("remote_config", pinwood_test::CurrentTestName()) / "rc.json").string();
     }
-    std::string Url() const { return emulator->BaseUrl() + "/remote-config"; }
-    size_t Fetches() const { return emulator->Requests("RemoteConfig").size(); }
+    std::string Url() const { return Emulator().BaseUrl() + "/remote-config"; }
+    size_t Fetches() const { return Emulator().Requests("RemoteConfig").size(); }
 
     // Fetch and wait for the completion, which arrives on the client's worker thread.
     static bool FetchNow(HttpRemoteConfig& rc, double maxAge) {
@@ -50,7 +45,6 @@ class RemoteConfigTest : public ::testing::Test {
         return ok;
     }
 
-    static inline EmulatorProcess* emulator = nullptr;
     std::string cache;
     double now = 1'700'000'000;
 };
@@ -92,17 +86,17 @@ TEST_F(RemoteConfigTest, CacheAgeSkipsTheServiceWhileFresh) {
 }
 
 TEST_F(RemoteConfigTest, ThrottledAfter429UntilRetryAfterPasses) {
-    emulator->Scenario(Json{{"faults", {{"remote_config", {{"status", 429}, {"body", "slow down"}}}}}});
+    Emulator().Scenario(Json{{"faults", {{"remote_config", {{"status", 429}, {"body", "slow down"}}}}}});
     HttpRemoteConfig rc(Url(), cache, [this] { return now; });
     EXPECT_FALSE(FetchNow(rc, 0));
     EXPECT_EQ(rc.LastFetchStatus(), FetchStatus::Failure);
     EXPECT_EQ(rc.LastFailureReason(), FetchFailureReason::Throttled);
-    const size_t asked = emulator->Requests().size();
+    const size_t asked = Emulator().Requests().size();
 
-    emulator->Scenario(Json{{"faults", {{"remote_config", nullptr}}}});
+    Emulator().Scenario(Json{{"faults", {{"remote_config", nullptr}}}});
     EXPECT_FALSE(FetchNow(rc, 0));
     EXPECT_EQ(rc.LastFailureReason(), FetchFailureReason::Throttled);
-    EXPECT_EQ(emulator->Requests().size(), asked) << "a throttled client does not ask";
+    EXPECT_EQ(Emulator().Requests().size(), asked) << "a throttled client does not ask";
 
     now += HttpRemoteConfig::kDefaultThrottleSeconds;
     EXPECT_TRUE(FetchNow(rc, 0));
@@ -123,7 +117,7 @@ TEST_F(RemoteConfigTest, BadAnswersAndAddressesAreErrors) {
         {"file scheme", nullptr, "file:///etc"},
     };
     for (const auto& c : cases) {
-        emulator->Scenario(Json{{"faults", {{"remote_config", c.fault}}}});
+        Emulator().Scenario(Json{{"faults", {{"remote_config", c.fault}}}});
         HttpRemoteConfig rc(c.url.empty() ? Url() : c.url == "-" ? "" : c.url, {}, [this] { return now; });
         rc.SetDefaults({{"sb", "-1"}});
         EXPECT_FALSE(FetchNow(rc, 0)) << c.name;

@@ -4,16 +4,13 @@
 #include <functional>
 
 #include "engine/physics/physics.h"
+#include "tests/support/expect_near.h"
 
 using namespace engine;
 
 namespace {
 
-void ExpectNear(Vec3 actual, Vec3 expected, float tolerance = 1e-4f) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
+using pinwood_test::ExpectNear;
 
 class RaycastTest : public ::testing::Test {
   protected:

@@ -5,16 +5,13 @@
 #include "engine/render/camera.h"
 #include "engine/render/screen.h"
 #include "engine/runtime.h"
+#include "tests/support/expect_near.h"
 
 using namespace engine;
 
 namespace {
 
-void ExpectNear(Vec3 a, Vec3 b, float eps, const char* what) {
-    EXPECT_NEAR(a.x, b.x, eps) << what;
-    EXPECT_NEAR(a.y, b.y, eps) << what;
-    EXPECT_NEAR(a.z, b.z, eps) << what;
-}
+using pinwood_test::ExpectNear;
 
 struct CameraCase {
     const char* name;

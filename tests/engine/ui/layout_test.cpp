@@ -4,6 +4,8 @@
 #include <fstream>
 
 #include "engine/log.h"
+#include "tests/support/test_dir.h"
+#include "tests/support/test_name.h"
 #include "ui_fixture.h"
 
 namespace ui_test {
@@ -60,7 +62,7 @@ class LayoutTest : public UiTest {
     void SetUp() override {
         UiTest::SetUp();
         ComponentRegistry::Register<ProbeScreen>("ProbeScreen");
-        dir_ = std::filesystem::temp_directory_path() / ("pinwood-layout-" + std::to_string(::getpid()));
+        dir_ = pinwood_test::FreshDir("ui_layout", pinwood_test::CurrentTestName());
         std::filesystem::create_directories(dir_ / "UI");
         Resources::Get().AddRoot(dir_.string());
     }

@@ -63,7 +63,7 @@ TEST(DeviceUtilsTest, TextHelpers) {
 TEST(DeviceUtilsTest, FactsComeFromThePlatformLayers) {
     Settings settings;
     settings.TarnGameId = "game-7";
-    testing_support::SdkWorld world(settings);
+    pinwood_test::SdkWorld world(settings);
     world.device->country = "";
     world.device->carrier = "";
     EXPECT_EQ(DeviceUtils::GetLocale(), "unknown");

@@ -10,13 +10,13 @@
 #include "sdk/core/constants.h"
 #include "sdk/core/engine_storage.h"
 #include "sdk_test_support.h"
+#include "tests/support/emulator_suite.h"
 
 namespace vesk {
 namespace {
 
-using testing_support::EmulatorProcess;
-using testing_support::Json;
-using testing_support::SdkWorld;
+using Json = nlohmann::ordered_json;
+using pinwood_test::SdkWorld;
 using K = GlobalConfigKeys;
 using R = RemoteConfigGlobalConfigKeys;
 
@@ -145,23 +145,17 @@ TEST_F(GameConfigTest, ForcedLogLevelIsAppliedStoredAndLaterForgotten) {
 
 // ---- against the emulator ----
 
-struct GameConfigFetchTest : GameConfigTest {
-    static void SetUpTestSuite() { emulator = new EmulatorProcess("game_config"); }
-    static void TearDownTestSuite() {
-        delete emulator;
-        emulator = nullptr;
-    }
+struct GameConfigFetchTest : pinwood_test::EmulatorSuite<GameConfigTest> {
     void SetUp() override {
-        if (!emulator->Ok()) GTEST_SKIP() << emulator->Why();
-        emulator->Reset();
-        Settings::Override(testing_support::SettingsFor(emulator->BaseUrl()));
+        ResetEmulatorOrSkip();
+        if (IsSkipped()) return;
+        Settings::Override(pinwood_test::SettingsFor(Emulator().BaseUrl()));
         GameConfigTest::SetUp();
     }
-    static inline EmulatorProcess* emulator = nullptr;
 };
 
 TEST_F(GameConfigFetchTest, FetchSendsTheRequestRecordAndReplacesTheTable) {
-    emulator->Scenario(Json::parse(
+    Emulator().Scenario(Json::parse(
         R"({"answers": {"GetGameConfig": {"data": {"interstitial_interval_seconds": "90", "new_key": "x"}}}})"));
     config.UserIdProvider = [] { return std::optional<std::string>("user-1"); };
     config.Fetch("ad-id-1");
@@ -171,7 +165,7 @@ TEST_F(GameConfigFetchTest, FetchSendsTheRequestRecordAndReplacesTheTable) {
     EXPECT_EQ(config.GetIntValue(K::InterstitialIntervalSeconds), 90);
     EXPECT_EQ(config.GetValue("new_key"), "x");
 
-    const Json sent = emulator->Requests("GetGameConfig").back()["request"];
+    const Json sent = Emulator().Requests("GetGameConfig").back()["request"];
     const Json expected = {{"advertising_id", "ad-id-1"},
                            {"app_bundle_id", "com.pinwood.test"},
                            {"os", "android"},
@@ -198,8 +192,8 @@ TEST_F(GameConfigFetchTest, EveryFailureStillRaisesFetchedExactlyOnce) {
         {"handler throws", nullptr, false, true},
     };
     for (const auto& c : cases) {
-        emulator->Scenario(Json{{"faults", {{"config", c.fault}}}});
-        Settings s = testing_support::SettingsFor(emulator->BaseUrl());
+        Emulator().Scenario(Json{{"faults", {{"config", c.fault}}}});
+        Settings s = pinwood_test::SettingsFor(Emulator().BaseUrl());
         if (c.noUrl) s.ConfigServiceUrl.clear();
         Settings::Override(s);
         Served({{K::InterstitialIntervalSeconds, "77"}});
@@ -219,7 +213,7 @@ TEST_F(GameConfigFetchTest, EveryFailureStillRaisesFetchedExactlyOnce) {
 }
 
 TEST_F(GameConfigFetchTest, StepbackConfigIsRequestedAndCached) {
-    emulator->Scenario(Json::parse(R"({"answers": {"Stepback": {"error_code": 0, "banner_stepback": 3,
+    Emulator().Scenario(Json::parse(R"({"answers": {"Stepback": {"error_code": 0, "banner_stepback": 3,
         "exclude_networks": ["a", "b"], "rewarded_average_cpm": 1.5}}})"));
     config.CachedStepbackConfig.reset();
     std::optional<StepbackConfig> got;
@@ -232,7 +226,7 @@ TEST_F(GameConfigFetchTest, StepbackConfigIsRequestedAndCached) {
     ASSERT_TRUE(config.CachedStepbackConfig.has_value());
     EXPECT_EQ(config.CachedStepbackConfig->BannerStepback, 3);
 
-    const Json sent = emulator->Requests("Stepback").back()["request"];
+    const Json sent = Emulator().Requests("Stepback").back()["request"];
     EXPECT_EQ(sent, (Json{{"idfa", "idfa-9"},
                           {"bundle_id", "com.pinwood.test"},
                           {"os", "android"},

@@ -88,7 +88,7 @@ TEST(LogTest, ThresholdMayBeReadAndWrittenFromManyThreads) {
 TEST(LogTest, StartupLevelPrefersTheStoredLevelOverSettings) {
     Settings settings;
     settings.LogLevel = LogLevel::Error;
-    testing_support::SdkWorld world(settings);
+    pinwood_test::SdkWorld world(settings);
     EXPECT_EQ(Log::StartupLevel(), LogLevel::Error) << "nothing stored: the settings' level";
     EngineStorage::Instance().SetInt(Constants::ConfigLogLevel, 3);
     EXPECT_EQ(Log::StartupLevel(), LogLevel::Debug);

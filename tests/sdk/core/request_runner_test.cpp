@@ -10,13 +10,13 @@
 #include "sdk/crypto/base64.h"
 #include "sdk/crypto/crpyto.h"
 #include "sdk_test_support.h"
+#include "tests/support/emulator_suite.h"
 
 namespace vesk {
 namespace {
 
-using testing_support::EmulatorProcess;
-using testing_support::Json;
-using testing_support::SdkWorld;
+using Json = nlohmann::ordered_json;
+using pinwood_test::SdkWorld;
 
 // What came back from one request.
 struct Outcome {
@@ -43,17 +43,12 @@ struct Outcome {
     int Calls() const { return successes + errors; }
 };
 
-class RequestRunnerTest : public ::testing::Test {
+class RequestRunnerTest : public pinwood_test::EmulatorSuite<> {
   protected:
-    static void SetUpTestSuite() { emulator = new EmulatorProcess("request_runner"); }
-    static void TearDownTestSuite() {
-        delete emulator;
-        emulator = nullptr;
-    }
     void SetUp() override {
-        if (!emulator->Ok()) GTEST_SKIP() << emulator->Why();
-        emulator->Reset();
-        world.emplace(testing_support::SettingsFor(emulator->BaseUrl()));
+        ResetEmulatorOrSkip();
+        if (IsSkipped()) return;
+        world.emplace(pinwood_test::SettingsFor(Emulator().BaseUrl()));
     }
     void TearDown() override { world.reset(); }
 
@@ -68,7 +63,6 @@ class RequestRunnerTest : public ::testing::Test {
         return url.substr(url.find('/', std::string("http://").size()));
     }
 
-    static inline EmulatorProcess* emulator = nullptr;
     std::optional<SdkWorld> world;
 };
 
@@ -83,9 +77,9 @@ TEST_F(RequestRunnerTest, EveryEndpointRoundTripsARecord) {
         RequestRunner::Post<Json>(e.type, record, false, o.Success(), o.Error());
         Finish(o);
         ASSERT_EQ(o.successes, 1) << o.error.Error.value_or(HttpError{}).Message
-                                  << emulator->Requests(std::string(e.name)).dump();
+                                  << Emulator().Requests(std::string(e.name)).dump();
 
-        const Json got = emulator->Requests(std::string(e.name)).back();
+        const Json got = Emulator().Requests(std::string(e.name)).back();
         EXPECT_EQ(got["path"], Prefix(e.service) + std::string(e.path));
         EXPECT_EQ(got["method"], "POST");
         EXPECT_EQ(got["form"], e.worker == Worker::Form);
@@ -114,7 +108,7 @@ TEST_F(RequestRunnerTest, TypedRecordsTravelWithTheirKeys) {
     ASSERT_TRUE(world->StepUntil([&] { return answer.has_value(); }));
     EXPECT_FALSE(answer->Timestamp.value_or("").empty());
     EXPECT_EQ(
-        emulator->Requests("Ga").back()["request"].dump(),
+        Emulator().Requests("Ga").back()["request"].dump(),
         R"({"idfv":"dev","bundle_id":"com.pinwood.test","fot":"1700000000000","a":"ad","os":"android"})");
 
     // Strings never set go out as null, not as empty text.
@@ -123,7 +117,7 @@ TEST_F(RequestRunnerTest, TypedRecordsTravelWithTheirKeys) {
     Outcome o;
     RequestRunner::Post<Json>(RequestType::GetGameConfig, config, false, o.Success(), o.Error());
     Finish(o);
-    const Json sent = emulator->Requests("GetGameConfig").back()["request"];
+    const Json sent = Emulator().Requests("GetGameConfig").back()["request"];
     EXPECT_TRUE(sent["advertising_id"].is_null());
     EXPECT_EQ(sent["os"], "android");
     EXPECT_EQ(sent.size(), 9u);
@@ -141,26 +135,26 @@ TEST_F(RequestRunnerTest, ConversionValueConsumeFailsAtOnceAndSendsNothing) {
                                  "[ERROR]Vesk/MakeRequest: Empty URL. Something is seriously wrong!"));
     world->rt.StepFrames(5);
     EXPECT_EQ(o.Calls(), 1);
-    EXPECT_EQ(emulator->Requests().size(), 0u);
+    EXPECT_EQ(Emulator().Requests().size(), 0u);
 }
 
 TEST_F(RequestRunnerTest, DebugModeSendsPlainJsonAsTextAndStillDecryptsTheAnswer) {
-    Settings s = testing_support::SettingsFor(emulator->BaseUrl());
+    Settings s = pinwood_test::SettingsFor(Emulator().BaseUrl());
     s.DebugMode = true;
     Settings::Override(s);
-    emulator->Scenario(Json{{"plain_bodies", true}});
+    Emulator().Scenario(Json{{"plain_bodies", true}});
     const Json record = {{"user", "u1"}};
     for (RequestType type : {RequestType::GDPRGetConsent, RequestType::GetGameConfig}) {
         Outcome o;
         RequestRunner::Post<Json>(type, record, false, o.Success(), o.Error());
         Finish(o);
         ASSERT_EQ(o.successes, 1);
-        const Json got = emulator->Requests(std::string(FindEndpoint(type)->name)).back();
+        const Json got = Emulator().Requests(std::string(FindEndpoint(type)->name)).back();
         EXPECT_EQ(got["raw"], record.dump()) << "the body is the JSON itself";
         EXPECT_EQ(got["encrypted"], false);
         EXPECT_EQ(o.answer, got["answer"]) << "the encrypted answer was decrypted";
     }
-    EXPECT_EQ(emulator->Requests("GDPRGetConsent").back()["headers"]["Content-Type"], "text/plain");
+    EXPECT_EQ(Emulator().Requests("GDPRGetConsent").back()["headers"]["Content-Type"], "text/plain");
 }
 
 TEST_F(RequestRunnerTest, FailedExchangesEndInOneErrorWithTheRightKind) {
@@ -185,7 +179,7 @@ TEST_F(RequestRunnerTest, FailedExchangesEndInOneErrorWithTheRightKind) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        emulator->Scenario(Json{{"faults", {{"all", c.fault}}}});
+        Emulator().Scenario(Json{{"faults", {{"all", c.fault}}}});
         Outcome o;
         RequestRunner::Post<Json>(RequestType::GDPRGetConsent, Json{{"a", 1}}, false, o.Success(), o.Error());
         Finish(o);
@@ -204,7 +198,7 @@ TEST_F(RequestRunnerTest, FailedExchangesEndInOneErrorWithTheRightKind) {
 
 TEST_F(RequestRunnerTest, AnswersThatDoNotParseAreExceptionsNotCrashes) {
     // A well-encrypted answer whose text is not the record the caller expects.
-    emulator->Scenario(Json::parse(R"({"answers": {"Ga": {"t": {"nested": true}}}})"));
+    Emulator().Scenario(Json::parse(R"({"answers": {"Ga": {"t": {"nested": true}}}})"));
     std::optional<RequestError> failure;
     bool succeeded = false;
     RequestRunner::Post<GAResponse>(
@@ -231,14 +225,14 @@ TEST_F(RequestRunnerTest, AGetOfAFormTypeIsAPost) {
         RequestRunner::Get<Json>(c.type, o.Success(), o.Error());
         Finish(o);
         EXPECT_EQ(o.successes, 1);
-        const Json got = emulator->Requests(std::string(FindEndpoint(c.type)->name)).back();
+        const Json got = Emulator().Requests(std::string(FindEndpoint(c.type)->name)).back();
         EXPECT_EQ(got["method"], c.method) << FindEndpoint(c.type)->name;
         EXPECT_EQ(got["form"], c.form);
         EXPECT_TRUE(got["request"].is_null()) << "no record in a GET";
     }
     // The URL form goes where it is told, with the type's worker.
     Outcome o;
-    RequestRunner::Get<Json>(emulator->BaseUrl() + "/crosspromo", RequestType::CrossPromo, o.Success(),
+    RequestRunner::Get<Json>(Emulator().BaseUrl() + "/crosspromo", RequestType::CrossPromo, o.Success(),
                              o.Error());
     Finish(o);
     EXPECT_EQ(o.successes, 1);
@@ -255,7 +249,7 @@ TEST_F(RequestRunnerTest, FailuresBeforeSendingCallBackAtOnce) {
                               serialise.Error());
     EXPECT_EQ(serialise.error.SDKError, SDKError::JSONSerializationError);
 
-    Settings s = testing_support::SettingsFor(emulator->BaseUrl());
+    Settings s = pinwood_test::SettingsFor(Emulator().BaseUrl());
     s.PayloadKey = "too-short";
     Settings::Override(s);
     engine::LogCapture capture;
@@ -265,7 +259,7 @@ TEST_F(RequestRunnerTest, FailuresBeforeSendingCallBackAtOnce) {
     EXPECT_FALSE(capture.Contains("too-short")) << "the key never reaches a log";
     for (const Outcome* o : {&serialise, &noData, &badKey}) EXPECT_EQ(o->Calls(), 1);
     ASSERT_TRUE(world->StepUntil([] { return RequestRunner::Instance()->InFlight() == 0; }));
-    EXPECT_EQ(emulator->Requests().size(), 1u) << "only the silent request went out";
+    EXPECT_EQ(Emulator().Requests().size(), 1u) << "only the silent request went out";
 }
 
 TEST_F(RequestRunnerTest, ABackgroundRequestIsHandedOverAndSucceedsAtOnce) {
@@ -303,7 +297,7 @@ TEST_F(RequestRunnerTest, ExtraHeadersGoOutInOrderAfterTheAgent) {
     RequestRunner::Post<Json>(RequestType::GDPRSetConsent, Json{{"a", 1}}, false, o.Success(), o.Error(),
                               {{"X-First", "1"}, {"X-Second", "2"}});
     Finish(o);
-    const Json headers = emulator->Requests("GDPRSetConsent").back()["headers"];
+    const Json headers = Emulator().Requests("GDPRSetConsent").back()["headers"];
     EXPECT_EQ(headers["X-First"], "1");
     EXPECT_EQ(headers["X-Second"], "2");
 }
@@ -327,16 +321,16 @@ TEST_F(RequestRunnerTest, DownloadsAndTrackingLinks) {
     bool missing = false;
     RequestRunner* runner = RequestRunner::Instance();
     runner->Download(
-        emulator->BaseUrl() + "/crosspromo/track/click?id=1", [&](const std::string& b) { bytes = b; },
+        Emulator().BaseUrl() + "/crosspromo/track/click?id=1", [&](const std::string& b) { bytes = b; },
         [] { FAIL(); });
     runner->Download(
-        emulator->BaseUrl() + "/crosspromo/videos/none.mp4", [](const std::string&) { FAIL(); },
+        Emulator().BaseUrl() + "/crosspromo/videos/none.mp4", [](const std::string&) { FAIL(); },
         [&] { missing = true; });
     ASSERT_TRUE(world->StepUntil([&] { return bytes.has_value() && missing; }));
     EXPECT_EQ(*bytes, "tracked");
 
     engine::LogCapture capture;
-    runner->AttributionTrack(emulator->BaseUrl() + "/crosspromo/track/impression?id=2");
+    runner->AttributionTrack(Emulator().BaseUrl() + "/crosspromo/track/impression?id=2");
     ASSERT_TRUE(world->StepUntil(
         [&] { return runner->InFlight() == 0 && capture.Contains("Attribution event tracked"); }));
 }

@@ -12,11 +12,13 @@
 #include "engine/log.h"
 #include "engine/runtime.h"
 #include "platform/fakes.h"
-#include "platform/test_emulator.h"
 #include "sdk/core/log.h"
 #include "sdk/core/settings.h"
+#include "tests/support/emulator_process.h"
+#include "tests/support/test_dir.h"
+#include "tests/support/test_name.h"
 
-namespace testing_support {
+namespace pinwood_test {
 
 /// The shipped settings with every service address moved from the default emulator port to `base`.
 inline vesk::Settings SettingsFor(const std::string& base) {
@@ -33,12 +35,8 @@ inline vesk::Settings SettingsFor(const std::string& base) {
 
 inline engine::ApplicationInfo AppIn(const std::string& name) {
     engine::ApplicationInfo app;
-    app.dataDirectory = TempDir(name).string();
+    app.dataDirectory = FreshDir("sdk", name).string();
     return app;
-}
-
-inline std::string CurrentTestName() {
-    return ::testing::UnitTest::GetInstance()->current_test_info()->name();
 }
 
 class SdkWorld {
@@ -75,4 +73,4 @@ class SdkWorld {
     platform::FakeDeviceInfo* device = nullptr;
 };
 
-}  // namespace testing_support
+}  // namespace pinwood_test

@@ -16,8 +16,7 @@
 namespace vesk {
 namespace {
 
-using testing_support::ShippedSettingsFile;
-using testing_support::TempDir;
+using pinwood_test::ShippedSettingsFile;
 
 engine::Json ShippedJson() {
     std::ifstream in(ShippedSettingsFile());
@@ -89,7 +88,7 @@ TEST(SettingsTest, ABadKeyIsReportedWithoutItsText) {
 
 struct SettingsResourceTest : ::testing::Test {
     void SetUp() override {
-        root = TempDir(testing_support::CurrentTestName());
+        root = pinwood_test::FreshDir("sdk_settings", pinwood_test::CurrentTestName());
         engine::Resources::Get().ClearRoots();
         engine::Resources::Get().AddRoot(root.string());
         Settings::Reset();

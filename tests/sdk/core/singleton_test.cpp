@@ -50,7 +50,7 @@ class Sample : public AutoSceneSingleton<Sample> {
 };
 
 struct SceneSingletonTest : ::testing::Test {
-    testing_support::SdkWorld world;
+    pinwood_test::SdkWorld world;
 };
 
 TEST_F(SceneSingletonTest, InstanceMakesOneNamedObjectAndAFreshOneAfterDestroy) {

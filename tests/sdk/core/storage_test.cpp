@@ -14,7 +14,7 @@
 namespace vesk {
 namespace {
 
-using testing_support::AppIn;
+using pinwood_test::AppIn;
 
 // Keys on disk right now, read through SQLite behind the store's back.
 std::vector<std::string> KeysOnDisk(const std::string& dataDir) {

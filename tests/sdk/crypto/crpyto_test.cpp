@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "sdk/crypto/base64.h"
-#include "sdk/crypto/crypto_test_support.h"
+#include "tests/support/aes_gcm_reference.h"
+#include "tests/support/payload_key.h"
 
 namespace {
 
@@ -220,7 +221,7 @@ TEST_F(CrpytoTest, IndependentImplementationReadsAndWritesTheSameFormat) {
         items.push_back({{"op", "decrypt"}, {"data", Crpyto::Encrypt(text)}});
         items.push_back({{"op", "encrypt"}, {"text", text}});
     }
-    const auto answers = pinwood_test::RunIndependentAesGcm(*python, key_, items, "crpyto");
+    const auto answers = pinwood_test::RunReferenceAesGcm(*python, key_, items, "crpyto");
     ASSERT_TRUE(answers.has_value() && answers->is_array()) << "the Python run failed";
     ASSERT_EQ(answers->size(), items.size());
     for (size_t i = 0; i < items.size(); i += 2) {

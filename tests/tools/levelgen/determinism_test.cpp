@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -12,6 +11,7 @@
 
 #include "engine/resources.h"
 #include "engine/time.h"
+#include "tests/support/test_dir.h"
 #include "tools/levelgen/output.h"
 #include "tools/levelgen/parallel.h"
 
@@ -19,14 +19,6 @@ using namespace levelgen;
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path TempDir(const std::string& name) {
-    const char* base = std::getenv("PINWOOD_TEST_TMP");
-    fs::path dir = fs::path(base ? base : fs::temp_directory_path().string()) / ("levelgen_" + name);
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
 
 std::string Bytes(const fs::path& f) {
     std::ifstream in(f, std::ios::binary);
@@ -56,7 +48,7 @@ void GenerateSample(const fs::path& dir, int threads) {
 }
 
 TEST(Determinism, TwoRunsWriteIdenticalFiles) {
-    const fs::path a = TempDir("a"), b = TempDir("b");
+    const fs::path a = pinwood_test::FreshDir("levelgen", "a"), b = pinwood_test::FreshDir("levelgen", "b");
     GenerateSample(a, 1);
     GenerateSample(b, 4);
     int files = 0;

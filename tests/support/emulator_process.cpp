@@ -1,0 +1,168 @@
+#include "tests/support/emulator_process.h"
+
+#include <curl/curl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "tests/support/test_dir.h"
+
+namespace pinwood_test {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+size_t AppendTo(char* data, size_t size, size_t n, void* out) {
+    static_cast<std::string*>(out)->append(data, size * n);
+    return size * n;
+}
+
+}  // namespace
+
+fs::path ShippedSettingsFile() {
+    for (fs::path dir = fs::path(__FILE__).parent_path(); !dir.empty() && dir != dir.root_path();
+         dir = dir.parent_path())
+        if (fs::exists(dir / "resources" / "VeskSettings.json"))
+            return dir / "resources" / "VeskSettings.json";
+    return {};
+}
+
+fs::path EmulatorBinary() {
+    if (const char* env = std::getenv("VESK_EMULATOR"); env && *env) return env;
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    for (fs::path dir = self.parent_path(); !dir.empty() && dir != dir.root_path(); dir = dir.parent_path())
+        if (fs::exists(dir / "bin" / "vesk-emulator")) return dir / "bin" / "vesk-emulator";
+    return {};
+}
+
+Json EmulatorSettingsJson(const std::string& key) {
+    return Json{
+        {"TarnGameId", "pinwood"},
+        {"DebugMode", false},
+        {"DevelopmentMode", false},
+        {"ConsentServiceUrl", "http://127.0.0.1:8787/consent"},
+        {"ConfigServiceUrl", "http://127.0.0.1:8787/config"},
+        {"AnalyticsServiceUrl", "http://127.0.0.1:8787/analytics"},
+        {"IdentityServiceUrl", "http://127.0.0.1:8787/identity"},
+        {"CrossPromoServiceUrl", "http://127.0.0.1:8787/crosspromo"},
+        {"PredictionServiceUrl", "http://127.0.0.1:8787/prediction"},
+        {"GAServiceUrl", "http://127.0.0.1:8787/ga"},
+        {"RemoteConfigServiceUrl", "http://127.0.0.1:8787/remote-config"},
+        {"PayloadKey", key},
+    };
+}
+
+long HttpExchange(const std::string& method, const std::string& url, const std::string& data,
+                  std::string* body) {
+    static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    (void)initialised;
+    CURL* h = curl_easy_init();
+    if (!h) return 0;
+    std::string out;
+    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
+    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT, static_cast<long>(kHangGuard.count()));
+    if (method != "GET" && method != "DELETE") {  // a body, even an empty one, with its length
+        curl_easy_setopt(h, CURLOPT_POSTFIELDS, data.c_str());
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE, static_cast<long>(data.size()));
+    }
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, AppendTo);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &out);
+    long status = 0;
+    if (curl_easy_perform(h) == CURLE_OK) curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(h);
+    if (body) *body = out;
+    return status;
+}
+
+EmulatorProcess::EmulatorProcess(const std::string& name) : EmulatorProcess(EmulatorLaunch{name}) {}
+
+EmulatorProcess::EmulatorProcess(EmulatorLaunch launch) {
+    const fs::path bin = EmulatorBinary();
+    if (bin.empty()) {
+        why_ = "vesk-emulator binary not found (build it, or set VESK_EMULATOR)";
+        return;
+    }
+    folder_ = launch.folder;
+    if (folder_.empty()) {
+        folder_ = FreshDir("emulator", launch.name + "-" + std::to_string(getpid()));
+        ownFolder_ = true;
+    }
+    std::vector<std::string> args{bin.string(), "--port", "0", "--data", (folder_ / "data").string()};
+    fs::path settings = ShippedSettingsFile();
+    if (!launch.settings.is_null()) {
+        settings = folder_ / "VeskSettings.json";
+        std::ofstream(settings) << launch.settings.dump(2);
+    }
+    if (!settings.empty()) {
+        args.push_back("--settings");
+        args.push_back(settings.string());
+    }
+    if (launch.seed) {
+        args.push_back("--seed");
+        args.push_back(std::to_string(*launch.seed));
+    }
+    if (!launch.scenarioFile.empty()) {
+        args.push_back("--scenario");
+        args.push_back(launch.scenarioFile);
+    }
+    child_ = std::make_unique<ChildProcess>(args);
+    if (!child_->Started()) {
+        why_ = child_->Why();
+        return;
+    }
+    // The first line names the address: "vesk-emulator listening on http://127.0.0.1:PORT".
+    const std::string line = child_->ReadLine().value_or("");
+    const std::string prefix = "vesk-emulator listening on ";
+    if (line.rfind(prefix, 0) != 0) {
+        why_ = "vesk-emulator did not come up; its first line: \"" + line + "\"";
+        return;
+    }
+    base_ = line.substr(prefix.size());
+    port_ = std::atoi(base_.substr(base_.rfind(':') + 1).c_str());
+}
+
+EmulatorProcess::~EmulatorProcess() {
+    Stop();
+    if (ownFolder_) {
+        std::error_code ec;
+        fs::remove_all(folder_, ec);
+    }
+}
+
+ExitStatus EmulatorProcess::Stop(int signal) {
+    if (!child_) return {};
+    child_->Signal(signal);
+    const ExitStatus status = child_->Wait();
+    base_.clear();
+    return status;
+}
+
+Json EmulatorProcess::Admin(const std::string& method, const std::string& path, const Json& body) const {
+    if (base_.empty()) return nullptr;
+    std::string text;
+    HttpExchange(method, base_ + "/_emulator/" + path, body.is_null() ? "" : body.dump(), &text);
+    Json j = Json::parse(text, nullptr, false);
+    return j.is_discarded() ? Json(nullptr) : j;
+}
+
+Json EmulatorProcess::Requests(const std::string& endpoint) const {
+    return Admin("GET", endpoint.empty() ? "requests" : "requests?endpoint=" + endpoint);
+}
+
+void EmulatorProcess::Reset() const {
+    Admin("POST", "reset");
+}
+
+void EmulatorProcess::Scenario(const Json& document) const {
+    Admin("POST", "scenario", document);
+}
+
+}  // namespace pinwood_test

@@ -1,0 +1,93 @@
+#pragma once
+// The emulator for tests and benchmarks: the real vesk-emulator executable as its own process, on
+// a free loopback port ("--port 0", the address read from its first line), with its own data
+// folder, stopped with SIGTERM when the handle goes. Its own process keeps its cipher key, its
+// log and its threads apart from the code under test, as on a player's machine. Plus a small
+// client for its admin API (plain JSON).
+//
+// The executable is $VESK_EMULATOR, else bin/vesk-emulator in the build tree above the running
+// binary.
+
+#include <signal.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/support/child_process.h"
+
+namespace pinwood_test {
+
+/// The shipped SDK settings file of the source tree (resources/VeskSettings.json).
+std::filesystem::path ShippedSettingsFile();
+
+/// The emulator executable; empty when it cannot be found.
+std::filesystem::path EmulatorBinary();
+
+/// Settings as the SDK ships them but with `key` as the payload key; the services at their
+/// shipped addresses (the port is the emulator's own, from "--port 0").
+nlohmann::ordered_json EmulatorSettingsJson(const std::string& key);
+
+struct EmulatorLaunch {
+    /// Names its folder: <test tmp>/emulator/<name>-<pid>, so parallel test processes stay apart.
+    std::string name = "emulator";
+    /// The folder for its data and settings; empty: a fresh one (removed again at the end). A
+    /// folder given is used as it is, so a second emulator can start over the first one's data.
+    std::filesystem::path folder;
+    /// The settings document; null: the shipped settings file.
+    nlohmann::ordered_json settings;
+    /// Seed of the error-rate rolls, for repeatable runs.
+    std::optional<uint32_t> seed;
+    /// A scenario file applied at start and at every reset.
+    std::string scenarioFile;
+};
+
+class EmulatorProcess {
+  public:
+    /// Starts it with the shipped settings; Ok() tells whether it came up (Why() says why not).
+    explicit EmulatorProcess(const std::string& name);
+    explicit EmulatorProcess(EmulatorLaunch launch);
+    ~EmulatorProcess();  ///< SIGTERM, and waits for it
+    EmulatorProcess(const EmulatorProcess&) = delete;
+    EmulatorProcess& operator=(const EmulatorProcess&) = delete;
+
+    bool Ok() const { return !base_.empty(); }
+    const std::string& Why() const { return why_; }
+    /// "http://127.0.0.1:PORT".
+    const std::string& BaseUrl() const { return base_; }
+    int Port() const { return port_; }
+    /// Holds data/ (the event store) and the settings file it was given.
+    const std::filesystem::path& Folder() const { return folder_; }
+
+    /// The admin API's answer (GET "requests?endpoint=Stepback", PUT "faults/ga", ...); null when
+    /// it did not answer or the answer was not JSON.
+    nlohmann::ordered_json Admin(const std::string& method, const std::string& path,
+                                 const nlohmann::ordered_json& body = nullptr) const;
+    /// Received requests, oldest first, optionally for one endpoint ("Stepback").
+    nlohmann::ordered_json Requests(const std::string& endpoint = {}) const;
+    void Reset() const;
+    void Scenario(const nlohmann::ordered_json& document) const;
+
+    /// Sends `signal` and waits for the emulator to end on its own.
+    ExitStatus Stop(int signal = SIGTERM);
+
+  private:
+    std::unique_ptr<ChildProcess> child_;
+    std::filesystem::path folder_;
+    bool ownFolder_ = false;
+    std::string base_;
+    int port_ = 0;
+    std::string why_;
+};
+
+/// One blocking HTTP exchange with a JSON body (none for GET and DELETE); the status (0 when
+/// nothing answered), the answer's body in `body`.
+long HttpExchange(const std::string& method, const std::string& url, const std::string& data,
+                  std::string* body);
+
+}  // namespace pinwood_test

@@ -19,7 +19,7 @@
 #include "game/placeholders.h"
 #include "game/utility.h"
 #include "game/visuals.h"
-#include "platform/haptics.h"
+#include "platform/desktop_haptics.h"
 #include "tests/support/alloc_counter.h"
 #include "tests/support/test_dir.h"
 

@@ -22,7 +22,7 @@
 #include "game/piece_actor.h"
 #include "game/placeholders.h"
 #include "game/player_controller.h"
-#include "platform/haptics.h"
+#include "platform/desktop_haptics.h"
 
 using namespace engine;
 using namespace pinwood;

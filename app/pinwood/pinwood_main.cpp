@@ -70,6 +70,7 @@ int RunBoard(Runtime& rt, bool headless, int frames, const std::string& screensh
     if (!o.headless) {
         std::printf("pinwood: window on %s; drag a piece, Space for confetti, Esc to quit\n",
                     Graphics::Get().RendererName().c_str());
+        std::fflush(stdout);  // the window runs until closed
         return RunWindow(rt, frames, screenshot);
     }
 
@@ -107,6 +108,9 @@ int RunGallery(Runtime& rt, bool headless, int frames, const std::string& screen
     gallery::RegisterGalleryScene(2, go);
     rt.LoadScene(2);
     if (!o.headless) {
+        std::printf("pinwood: window on %s; swipe the pages, press the buttons; close the window to quit\n",
+                    Graphics::Get().RendererName().c_str());
+        std::fflush(stdout);  // the window runs until closed
         Time::SetTargetFrameRate(60);
         rt.Run();
         return 0;
@@ -144,6 +148,7 @@ int RunGame(Runtime& rt, const GameRunOptions& opt) {
     if (!o.headless && opt.autoplay == 0 && opt.screenshotsDir.empty()) {
         std::printf("pinwood: window on %s; turn the pieces about their pins; close the window to quit\n",
                     Graphics::Get().RendererName().c_str());
+        std::fflush(stdout);  // the window runs until closed
         return RunWindow(rt, opt.frames, opt.screenshot);
     }
     if (!opt.screenshotsDir.empty()) {

@@ -1,6 +1,7 @@
 #pragma once
 // Test doubles of the platform services: plain state a test sets and reads, no threads, no
-// network. Install them with platform::Install*(std::make_unique<...>()).
+// network. Install them with platform::Install*(std::make_unique<...>()). Built on the interfaces
+// only. Haptics needs no double: DesktopHaptics only records (platform/desktop_haptics.h).
 
 #include <atomic>
 #include <map>

@@ -1,17 +1,22 @@
 #pragma once
-// Platform services: what the game and the SDK expect of the device they run on, one interface
-// each, with the desktop implementation beside it and test doubles in fakes.h. May call the
-// engine and system libraries (libcurl, sockets); never the SDK or the game.
+// Platform services: what the game and the SDK expect of the device they run on. platform/ owns
+// one interface per service (this header includes them all), the desktop implementation of each
+// (platform/desktop_*.h) and test doubles (fakes.h). It may call the engine only, and, inside the
+// desktop implementations, system libraries (libcurl, sockets, threads); never the SDK or the game.
 //
 //   platform::Device().DeviceId();                   // device facts
 //   platform::Network().IsReachable();               // internet reachability
 //   platform::RemoteConfigService().GetValue("sb");  // remote configuration
 //   platform::Background().Start(url, data);         // fire-and-forget requests
+//   platform::HapticsService().VibrateDefault();     // vibrations
 //
 // Each accessor returns the installed implementation, making the desktop one on first use;
-// Install*() replaces it (tests, and the app when it wires command-line switches).
+// Install*() replaces it (tests, and the app when it wires command-line switches). A caller of a
+// service includes only its interface; only code that constructs a desktop implementation
+// includes platform/desktop_*.h.
 
 #include "platform/background_requests.h"
 #include "platform/device_info.h"
+#include "platform/haptics.h"
 #include "platform/reachability.h"
 #include "platform/remote_config.h"

@@ -1,16 +1,9 @@
 #pragma once
-// Internet reachability. The desktop answer: reachable when a TCP connection to the probe target
-// (the SDK points it at its analytics service) can be opened. Probes run on a worker thread at
-// most once a second; IsReachable() answers from the last probe and so never blocks the frame,
-// except the very first call, which waits briefly for the first answer.
+// Internet reachability: may the SDK's services be reached now, and by which means. The desktop
+// implementation is DesktopReachability (platform/desktop_reachability.h).
 
-#include <chrono>
-#include <condition_variable>
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 
 namespace platform {
 
@@ -29,50 +22,9 @@ class Reachability {
     virtual void SetProbeTarget(const std::string& url) = 0;
 };
 
-class TcpReachability final : public Reachability {
-  public:
-    using ClockFn = std::function<double()>;  ///< seconds, monotonic
-    /// `clock` decides when a result is stale (the system's steady clock when empty).
-    explicit TcpReachability(ClockFn clock = {});
-    ~TcpReachability() override;
-
-    bool IsReachable() override;
-    bool ViaLocalNetwork() override { return IsReachable(); }
-    bool ViaCarrier() override { return false; }
-    void SetForcedOffline(bool offline) override;
-    void SetProbeTarget(const std::string& url) override;
-
-    /// Block until no probe is running (tests).
-    void WaitForProbe();
-
-    static constexpr double kMinProbeInterval = 1.0;  ///< seconds between probes
-    static constexpr int kConnectTimeoutMs = 1000;
-    static constexpr int kFirstAnswerWaitMs = 250;
-
-    /// One blocking probe: does host:port accept a TCP connection within the time-out?
-    static bool CanConnect(const std::string& host, int port, int timeoutMs);
-
-  private:
-    void WorkerLoop();
-
-    ClockFn clock_;
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    std::string host_;
-    int port_ = 0;
-    bool targetValid_ = false;
-    bool forcedOffline_ = false;
-    bool hasResult_ = false;
-    bool result_ = false;
-    bool probeWanted_ = false;
-    bool probing_ = false;
-    bool stop_ = false;
-    unsigned generation_ = 0;  // bumped when the target changes; stale answers are dropped
-    double lastProbeStart_ = 0;
-    std::thread worker_;
-};
-
+/// The installed reachability (a DesktopReachability unless replaced).
 Reachability& Network();
+/// Replace the installed implementation; null goes back to the desktop one.
 void InstallNetwork(std::unique_ptr<Reachability> network);
 
 }  // namespace platform

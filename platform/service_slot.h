@@ -1,6 +1,7 @@
 #pragma once
 // One installed implementation of a platform interface, made on first use. Installing replaces
 // (and destroys) the previous one, so install at start-up or in tests, not while others use it.
+// Each desktop_*.cpp keeps the slot of its service, with its desktop implementation as default.
 
 #include <functional>
 #include <memory>

@@ -35,11 +35,11 @@ using namespace engine;
 
 namespace {
 
-// Open the window (or the headless surface when asked or when there is no display). False, with
-// the reason printed, when neither can be had.
+// Open the window (or the headless surface when asked). False, with the reason printed, when it
+// can't be had. main() has turned a run without a display into a headless one already.
 bool StartGraphics(bool headless, const char* title, GraphicsOptions& o) {
     o = GraphicsOptions::FromEnvironment();
-    o.headless = headless || o.headless;
+    o.headless = headless;
     o.title = title;
     std::string error;
     if (Graphics::Get().Init(o, &error)) return true;
@@ -72,6 +72,7 @@ int RunBoard(Runtime& rt, bool headless, int frames, const std::string& screensh
     if (!o.headless) {
         std::printf("pinwood: window on %s; drag a piece, Space for confetti, Esc to quit\n",
                     Graphics::Get().RendererName().c_str());
+        std::fflush(stdout);  // the window runs until closed
         return RunWindow(rt, frames, screenshot);
     }
 
@@ -105,10 +106,13 @@ int RunGallery(Runtime& rt, bool headless, int frames, const std::string& screen
     GraphicsOptions o;
     if (!StartGraphics(headless, "Pinwood · UI gallery", o)) return 1;
     gallery::GalleryOptions go;
-    go.screenshotDir = screenshotDir.empty() ? "screenshots" : screenshotDir;
+    go.screenshotDir = screenshotDir;
     gallery::RegisterGalleryScene(2, go);
     rt.LoadScene(2);
     if (!o.headless) {
+        std::printf("pinwood: window on %s; swipe the pages, press the buttons; close the window to quit\n",
+                    Graphics::Get().RendererName().c_str());
+        std::fflush(stdout);  // the window runs until closed
         Time::SetTargetFrameRate(60);
         rt.Run();
         return 0;
@@ -146,6 +150,7 @@ int RunGame(Runtime& rt, const GameRunOptions& opt) {
     if (!o.headless && opt.autoplay == 0 && opt.screenshotsDir.empty()) {
         std::printf("pinwood: window on %s; turn the pieces about their pins; close the window to quit\n",
                     Graphics::Get().RendererName().c_str());
+        std::fflush(stdout);  // the window runs until closed
         return RunWindow(rt, opt.frames, opt.screenshot);
     }
     if (!opt.screenshotsDir.empty()) {
@@ -292,6 +297,17 @@ int RunEngineScene(Runtime& rt, int frames) {
     return r.settled == r.pieces && r.routineSteps == 3 ? 0 : 1;
 }
 
+// A run that wanted a window but has no display: one line saying it runs as --headless would,
+// for how long and where its screenshots go.
+void SayHeadlessFallback(const std::string& reason, const std::string& length, const std::string& shots) {
+    std::printf("pinwood: %s: running headless, %s, %s\n", reason.c_str(), length.c_str(), shots.c_str());
+    std::fflush(stdout);
+}
+
+std::string FramesText(int frames) {
+    return std::to_string(frames) + " frames";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -340,6 +356,12 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // Without a display (or with PINWOOD_HEADLESS=1) a run is the --headless one: the same frame
+    // count and screenshots, and a line that says so. The engine scene is headless anyway.
+    const GraphicsOptions environment = GraphicsOptions::FromEnvironment();
+    const bool fallback = !headless && scene != "engine" && environment.headless;
+    headless = headless || fallback;
+
     const ApplicationInfo app = pinwood::GameApplicationInfo(dataDir);
     const bool manualClock = headless || scene == "engine";
     Runtime rt(manualClock ? std::make_unique<ManualClock>() : nullptr, app);
@@ -381,11 +403,33 @@ int main(int argc, char** argv) {
         opt.frames = frames > 0 ? frames : (headless && autoplay == 0 ? 600 : 0);
         opt.screenshotsDir = screenshotsDir;
         opt.screenshot = screenshot;
+        if (fallback) {
+            std::string shots;
+            if (!screenshotsDir.empty()) shots = "screenshots in " + screenshotsDir;
+            if (!screenshot.empty()) shots += (shots.empty() ? "" : ", ") + ("screenshot in " + screenshot);
+            if (shots.empty()) shots = "no screenshots (--screenshots DIR for some)";
+            SayHeadlessFallback(environment.headlessReason,
+                                opt.frames > 0 ? FramesText(opt.frames)
+                                               : "until the bot has won " + std::to_string(autoplay) +
+                                                     (autoplay == 1 ? " level" : " levels"),
+                                shots);
+        }
         status = RunGame(rt, opt);
-    } else if (scene == "gallery")
-        status = RunGallery(rt, headless, frames > 0 ? frames : 1200, screenshotsDir);
-    else
-        status = RunBoard(rt, headless, frames > 0 ? frames : (headless ? 240 : 0), screenshot);
+    } else if (scene == "gallery") {
+        const int galleryFrames = frames > 0 ? frames : 1200;
+        const std::string dir = screenshotsDir.empty() ? "screenshots" : screenshotsDir;
+        if (fallback)
+            SayHeadlessFallback(environment.headlessReason, "up to " + FramesText(galleryFrames),
+                                "screenshots in " + dir);
+        status = RunGallery(rt, headless, galleryFrames, dir);
+    } else {
+        const int boardFrames = frames > 0 ? frames : (headless ? 240 : 0);
+        if (fallback)
+            SayHeadlessFallback(environment.headlessReason, FramesText(boardFrames),
+                                screenshot.empty() ? "no screenshot (--screenshot FILE for one)"
+                                                   : "screenshot in " + screenshot);
+        status = RunBoard(rt, headless, boardFrames, screenshot);
+    }
     rt.Quit();
     return status;
 }

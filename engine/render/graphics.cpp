@@ -161,7 +161,13 @@ GraphicsOptions GraphicsOptions::FromEnvironment() {
     const char* force = std::getenv("PINWOOD_HEADLESS");
     const char* x = std::getenv("DISPLAY");
     const char* wl = std::getenv("WAYLAND_DISPLAY");
-    o.headless = (force && std::strcmp(force, "0") != 0 && *force) || ((!x || !*x) && (!wl || !*wl));
+    const bool forced = force && *force && std::strcmp(force, "0") != 0;
+    const bool noDisplay = (!x || !*x) && (!wl || !*wl);
+    o.headless = forced || noDisplay;
+    if (forced)
+        o.headlessReason = std::string("PINWOOD_HEADLESS=") + force;
+    else if (noDisplay)
+        o.headlessReason = "no display";
     return o;
 }
 

@@ -42,6 +42,9 @@ struct GraphicsOptions {
     float dpi = 0;                  ///< 0: the display's (window) or 160 (headless)
     int shadowMapSize = 2048;
 
+    /// Why FromEnvironment chose headless ("no display", "PINWOOD_HEADLESS=1"); empty otherwise.
+    std::string headlessReason;
+
     /// Headless when PINWOOD_HEADLESS=1 or there is no DISPLAY / WAYLAND_DISPLAY.
     static GraphicsOptions FromEnvironment();
 };

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/time.h"
-#include "platform/http.h"
+#include "platform/desktop_http.h"
 #include "sdk/core/device_utils.h"
 #include "sdk/core/settings.h"
 #include "sdk/core/text.h"

@@ -21,7 +21,7 @@
 #include "game/placeholders.h"
 #include "game/random.h"
 #include "game/transform_model.h"
-#include "platform/haptics.h"
+#include "platform/desktop_haptics.h"
 #include "tests/support/alloc_counter.h"
 #include "tests/support/test_dir.h"
 

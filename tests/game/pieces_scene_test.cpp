@@ -27,7 +27,7 @@
 #include "game/placeholders.h"
 #include "game/player_controller.h"
 #include "game_scene_fixture.h"
-#include "platform/haptics.h"
+#include "platform/desktop_haptics.h"
 
 using namespace engine;
 using namespace pinwood;

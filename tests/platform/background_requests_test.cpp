@@ -1,6 +1,6 @@
 // Background requests: handed over and forgotten; the body reaches the service as it was given.
 
-#include "platform/background_requests.h"
+#include "platform/desktop_background_requests.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ TEST(BackgroundRequestsTest, PostsTheBodyAsGivenAndRefusesOtherSchemes) {
     if (!emulator.Ok()) GTEST_SKIP() << emulator.Why();
     engine::LogCapture log;
     {
-        CurlBackgroundRequests background;
+        DesktopBackgroundRequests background;
         background.Start(emulator.BaseUrl() + "/identity", "{\"ip\":\"1.2.3.4\"}");
         background.Start("file:///etc/passwd", "x");
         background.WaitIdle();

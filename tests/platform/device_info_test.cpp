@@ -1,7 +1,7 @@
 // Device facts on the desktop: the locale's country, a device id that survives restarts, and the
 // facts the engine's build and application provide.
 
-#include "platform/device_info.h"
+#include "platform/desktop_device_info.h"
 
 #include <gtest/gtest.h>
 

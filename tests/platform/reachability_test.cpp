@@ -1,7 +1,7 @@
 // Reachability: a TCP probe of the configured service, at most once a second, never blocking the
 // frame after the first answer; the offline switch wins over everything.
 
-#include "platform/reachability.h"
+#include "platform/desktop_reachability.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -40,7 +40,7 @@ struct Listener {
 
 struct ReachabilityTest : ::testing::Test {
     std::atomic<double> now{1000.0};
-    TcpReachability net{[this] { return now.load(); }};
+    DesktopReachability net{[this] { return now.load(); }};
 };
 
 TEST_F(ReachabilityTest, FollowsTheServiceAtMostOnceASecond) {

@@ -1,7 +1,7 @@
 // The desktop remote-config client against the emulator's remote-config service: defaults, fetch,
 // activate, throttling on 429, the cache age, and values kept across runs.
 
-#include "platform/remote_config.h"
+#include "platform/desktop_remote_config.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,7 @@ class RemoteConfigTest : public pinwood_test::EmulatorSuite<> {
     size_t Fetches() const { return Emulator().Requests("RemoteConfig").size(); }
 
     // Fetch and wait for the completion, which arrives on the client's worker thread.
-    static bool FetchNow(HttpRemoteConfig& rc, double maxAge) {
+    static bool FetchNow(DesktopRemoteConfig& rc, double maxAge) {
         std::promise<bool> done;
         std::atomic<bool> onWorker{false};
         const auto caller = std::this_thread::get_id();
@@ -50,7 +50,7 @@ class RemoteConfigTest : public pinwood_test::EmulatorSuite<> {
 };
 
 TEST_F(RemoteConfigTest, DefaultsUntilActivatedThenTheServicesValues) {
-    HttpRemoteConfig rc(Url(), cache, [this] { return now; });
+    DesktopRemoteConfig rc(Url(), cache, [this] { return now; });
     rc.SetDefaults({{"sb", "-1"}, {"coins", "50"}});
     EXPECT_EQ(rc.LastFetchStatus(), FetchStatus::NoFetchYet);
     EXPECT_EQ(rc.GetValue("sb"), "-1");
@@ -68,12 +68,12 @@ TEST_F(RemoteConfigTest, DefaultsUntilActivatedThenTheServicesValues) {
     EXPECT_EQ(rc.GetValue("nothing"), "");
 
     // A new run reads the activated values before any fetch.
-    HttpRemoteConfig next(Url(), cache, [this] { return now; });
+    DesktopRemoteConfig next(Url(), cache, [this] { return now; });
     EXPECT_EQ(next.GetValue("sb"), "7");
 }
 
 TEST_F(RemoteConfigTest, CacheAgeSkipsTheServiceWhileFresh) {
-    HttpRemoteConfig rc(Url(), cache, [this] { return now; });
+    DesktopRemoteConfig rc(Url(), cache, [this] { return now; });
     ASSERT_TRUE(FetchNow(rc, 0));
     ASSERT_EQ(Fetches(), 1u);
     EXPECT_TRUE(FetchNow(rc, 3600));
@@ -87,7 +87,7 @@ TEST_F(RemoteConfigTest, CacheAgeSkipsTheServiceWhileFresh) {
 
 TEST_F(RemoteConfigTest, ThrottledAfter429UntilRetryAfterPasses) {
     Emulator().Scenario(Json{{"faults", {{"remote_config", {{"status", 429}, {"body", "slow down"}}}}}});
-    HttpRemoteConfig rc(Url(), cache, [this] { return now; });
+    DesktopRemoteConfig rc(Url(), cache, [this] { return now; });
     EXPECT_FALSE(FetchNow(rc, 0));
     EXPECT_EQ(rc.LastFetchStatus(), FetchStatus::Failure);
     EXPECT_EQ(rc.LastFailureReason(), FetchFailureReason::Throttled);
@@ -98,7 +98,7 @@ TEST_F(RemoteConfigTest, ThrottledAfter429UntilRetryAfterPasses) {
     EXPECT_EQ(rc.LastFailureReason(), FetchFailureReason::Throttled);
     EXPECT_EQ(Emulator().Requests().size(), asked) << "a throttled client does not ask";
 
-    now += HttpRemoteConfig::kDefaultThrottleSeconds;
+    now += DesktopRemoteConfig::kDefaultThrottleSeconds;
     EXPECT_TRUE(FetchNow(rc, 0));
     EXPECT_EQ(rc.LastFailureReason(), FetchFailureReason::None);
 }
@@ -118,7 +118,7 @@ TEST_F(RemoteConfigTest, BadAnswersAndAddressesAreErrors) {
     };
     for (const auto& c : cases) {
         Emulator().Scenario(Json{{"faults", {{"remote_config", c.fault}}}});
-        HttpRemoteConfig rc(c.url.empty() ? Url() : c.url == "-" ? "" : c.url, {}, [this] { return now; });
+        DesktopRemoteConfig rc(c.url.empty() ? Url() : c.url == "-" ? "" : c.url, {}, [this] { return now; });
         rc.SetDefaults({{"sb", "-1"}});
         EXPECT_FALSE(FetchNow(rc, 0)) << c.name;
         EXPECT_EQ(rc.LastFetchStatus(), FetchStatus::Failure) << c.name;

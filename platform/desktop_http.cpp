@@ -1,4 +1,4 @@
-#include "platform/http.h"
+#include "platform/desktop_http.h"
 
 #include <mutex>
 

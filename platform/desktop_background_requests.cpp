@@ -1,16 +1,16 @@
-#include "platform/background_requests.h"
+#include "platform/desktop_background_requests.h"
 
 #include <curl/curl.h>
 
 #include "engine/log.h"
-#include "platform/http.h"
+#include "platform/desktop_http.h"
 #include "platform/service_slot.h"
 
 namespace platform {
 
 namespace {
 ServiceSlot<BackgroundRequests>& Slot() {
-    static ServiceSlot<BackgroundRequests> slot([] { return std::make_unique<CurlBackgroundRequests>(); });
+    static ServiceSlot<BackgroundRequests> slot([] { return std::make_unique<DesktopBackgroundRequests>(); });
     return slot;
 }
 
@@ -30,7 +30,7 @@ void Post(const std::string& url, const std::string& data) {
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
     RestrictToWeb(h);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_TIMEOUT, CurlBackgroundRequests::kTimeoutSeconds);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT, DesktopBackgroundRequests::kTimeoutSeconds);
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(h, CURLOPT_POSTFIELDS, data.data());
     curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(data.size()));
@@ -54,12 +54,12 @@ void InstallBackground(std::unique_ptr<BackgroundRequests> background) {
     Slot().Install(std::move(background));
 }
 
-CurlBackgroundRequests::CurlBackgroundRequests() {
+DesktopBackgroundRequests::DesktopBackgroundRequests() {
     EnsureCurl();
     worker_ = std::thread([this] { WorkerLoop(); });
 }
 
-CurlBackgroundRequests::~CurlBackgroundRequests() {
+DesktopBackgroundRequests::~DesktopBackgroundRequests() {
     size_t dropped = 0;
     {
         std::lock_guard lock(mutex_);
@@ -73,7 +73,7 @@ CurlBackgroundRequests::~CurlBackgroundRequests() {
         engine::Debug::LogWarning(std::to_string(dropped) + " background requests dropped at shutdown");
 }
 
-void CurlBackgroundRequests::Start(const std::string& url, const std::string& data) {
+void DesktopBackgroundRequests::Start(const std::string& url, const std::string& data) {
     {
         std::lock_guard lock(mutex_);
         queue_.emplace_back(url, data);
@@ -81,12 +81,12 @@ void CurlBackgroundRequests::Start(const std::string& url, const std::string& da
     cv_.notify_all();
 }
 
-void CurlBackgroundRequests::WaitIdle() {
+void DesktopBackgroundRequests::WaitIdle() {
     std::unique_lock lock(mutex_);
     cv_.wait(lock, [this] { return (queue_.empty() && !busy_) || stop_; });
 }
 
-void CurlBackgroundRequests::WorkerLoop() {
+void DesktopBackgroundRequests::WorkerLoop() {
     std::unique_lock lock(mutex_);
     for (;;) {
         cv_.wait(lock, [this] { return !queue_.empty() || stop_; });

@@ -1,4 +1,4 @@
-#include "platform/reachability.h"
+#include "platform/desktop_reachability.h"
 
 #include <fcntl.h>
 #include <netdb.h>
@@ -7,15 +7,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 
-#include "platform/http.h"
+#include "platform/desktop_http.h"
 #include "platform/service_slot.h"
 
 namespace platform {
 
 namespace {
 ServiceSlot<Reachability>& Slot() {
-    static ServiceSlot<Reachability> slot([] { return std::make_unique<TcpReachability>(); });
+    static ServiceSlot<Reachability> slot([] { return std::make_unique<DesktopReachability>(); });
     return slot;
 }
 
@@ -32,11 +33,12 @@ void InstallNetwork(std::unique_ptr<Reachability> network) {
     Slot().Install(std::move(network));
 }
 
-TcpReachability::TcpReachability(ClockFn clock) : clock_(clock ? std::move(clock) : ClockFn(SteadySeconds)) {
+DesktopReachability::DesktopReachability(ClockFn clock)
+    : clock_(clock ? std::move(clock) : ClockFn(SteadySeconds)) {
     worker_ = std::thread([this] { WorkerLoop(); });
 }
 
-TcpReachability::~TcpReachability() {
+DesktopReachability::~DesktopReachability() {
     {
         std::lock_guard lock(mutex_);
         stop_ = true;
@@ -45,12 +47,12 @@ TcpReachability::~TcpReachability() {
     worker_.join();
 }
 
-void TcpReachability::SetForcedOffline(bool offline) {
+void DesktopReachability::SetForcedOffline(bool offline) {
     std::lock_guard lock(mutex_);
     forcedOffline_ = offline;
 }
 
-void TcpReachability::SetProbeTarget(const std::string& url) {
+void DesktopReachability::SetProbeTarget(const std::string& url) {
     std::string host;
     int port = 0;
     const bool valid = SplitHostPort(url, host, port);
@@ -63,7 +65,7 @@ void TcpReachability::SetProbeTarget(const std::string& url) {
     ++generation_;
 }
 
-bool TcpReachability::IsReachable() {
+bool DesktopReachability::IsReachable() {
     std::unique_lock lock(mutex_);
     if (forcedOffline_ || !targetValid_) return false;
     const double now = clock_();
@@ -78,12 +80,12 @@ bool TcpReachability::IsReachable() {
     return hasResult_ && result_;
 }
 
-void TcpReachability::WaitForProbe() {
+void DesktopReachability::WaitForProbe() {
     std::unique_lock lock(mutex_);
     cv_.wait(lock, [this] { return (!probing_ && !probeWanted_) || stop_; });
 }
 
-void TcpReachability::WorkerLoop() {
+void DesktopReachability::WorkerLoop() {
     std::unique_lock lock(mutex_);
     for (;;) {
         cv_.wait(lock, [this] { return probeWanted_ || stop_; });
@@ -105,7 +107,7 @@ void TcpReachability::WorkerLoop() {
     }
 }
 
-bool TcpReachability::CanConnect(const std::string& host, int port, int timeoutMs) {
+bool DesktopReachability::CanConnect(const std::string& host, int port, int timeoutMs) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;

@@ -1,4 +1,4 @@
-#include "platform/haptics.h"
+#include "platform/desktop_haptics.h"
 
 #include "platform/service_slot.h"
 
@@ -21,7 +21,7 @@ void DesktopHaptics::VibrateDefault() {
     requests_.push_back({0, 0});
 }
 
-std::vector<HapticRequest> DesktopHaptics::Requests() const {
+std::vector<Vibration> DesktopHaptics::Requests() const {
     std::lock_guard lock(mutex_);
     return requests_;
 }

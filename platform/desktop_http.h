@@ -1,5 +1,6 @@
 #pragma once
-// libcurl helpers shared by the layers that make requests (and by the SDK's request runner).
+// libcurl helpers shared by the desktop implementations that make requests (and by the SDK's
+// request runner). Interfaces never include this: it brings <curl/curl.h> with it.
 
 #include <curl/curl.h>
 

@@ -1,4 +1,4 @@
-#include "platform/remote_config.h"
+#include "platform/desktop_remote_config.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -13,7 +13,7 @@
 #include "engine/application.h"
 #include "engine/log.h"
 #include "engine/runtime.h"
-#include "platform/http.h"
+#include "platform/desktop_http.h"
 #include "platform/service_slot.h"
 
 namespace fs = std::filesystem;
@@ -27,7 +27,7 @@ ServiceSlot<RemoteConfig>& Slot() {
         std::string cache;
         if (engine::Runtime::Current())
             cache = (fs::path(engine::Application::PersistentDataPath()) / "remote_config.json").string();
-        return std::make_unique<HttpRemoteConfig>(std::string(), cache);
+        return std::make_unique<DesktopRemoteConfig>(std::string(), cache);
     });
     return slot;
 }
@@ -71,7 +71,7 @@ void FromJson(const nlohmann::json& j, RemoteConfig::Values& v) {
 
 }  // namespace
 
-struct HttpRemoteConfig::State {
+struct DesktopRemoteConfig::State {
     mutable std::mutex mutex;
     std::condition_variable cv;
     std::string url;
@@ -96,7 +96,7 @@ void InstallRemoteConfig(std::unique_ptr<RemoteConfig> service) {
     Slot().Install(std::move(service));
 }
 
-HttpRemoteConfig::HttpRemoteConfig(std::string serviceUrl, std::string cacheFile, ClockFn clock)
+DesktopRemoteConfig::DesktopRemoteConfig(std::string serviceUrl, std::string cacheFile, ClockFn clock)
     : s_(std::make_unique<State>()) {
     EnsureCurl();
     s_->url = std::move(serviceUrl);
@@ -106,7 +106,7 @@ HttpRemoteConfig::HttpRemoteConfig(std::string serviceUrl, std::string cacheFile
     s_->worker = std::thread([this] { WorkerLoop(); });
 }
 
-HttpRemoteConfig::~HttpRemoteConfig() {
+DesktopRemoteConfig::~DesktopRemoteConfig() {
     {
         std::lock_guard lock(s_->mutex);
         s_->stop = true;
@@ -115,17 +115,17 @@ HttpRemoteConfig::~HttpRemoteConfig() {
     s_->worker.join();
 }
 
-void HttpRemoteConfig::SetServiceUrl(const std::string& url) {
+void DesktopRemoteConfig::SetServiceUrl(const std::string& url) {
     std::lock_guard lock(s_->mutex);
     s_->url = url;
 }
 
-void HttpRemoteConfig::SetDefaults(Values defaults) {
+void DesktopRemoteConfig::SetDefaults(Values defaults) {
     std::lock_guard lock(s_->mutex);
     s_->defaults = std::move(defaults);
 }
 
-void HttpRemoteConfig::Fetch(double maxCacheAgeSeconds, FetchCompletion onComplete) {
+void DesktopRemoteConfig::Fetch(double maxCacheAgeSeconds, FetchCompletion onComplete) {
     {
         std::lock_guard lock(s_->mutex);
         s_->status = FetchStatus::Pending;
@@ -134,7 +134,7 @@ void HttpRemoteConfig::Fetch(double maxCacheAgeSeconds, FetchCompletion onComple
     s_->cv.notify_all();
 }
 
-bool HttpRemoteConfig::Activate() {
+bool DesktopRemoteConfig::Activate() {
     std::lock_guard lock(s_->mutex);
     if (!s_->fetchedUnactivated) return false;
     s_->active = s_->fetched;
@@ -143,29 +143,29 @@ bool HttpRemoteConfig::Activate() {
     return true;
 }
 
-std::string HttpRemoteConfig::GetValue(const std::string& key) const {
+std::string DesktopRemoteConfig::GetValue(const std::string& key) const {
     std::lock_guard lock(s_->mutex);
     if (auto it = s_->active.find(key); it != s_->active.end()) return it->second;
     if (auto it = s_->defaults.find(key); it != s_->defaults.end()) return it->second;
     return {};
 }
 
-FetchStatus HttpRemoteConfig::LastFetchStatus() const {
+FetchStatus DesktopRemoteConfig::LastFetchStatus() const {
     std::lock_guard lock(s_->mutex);
     return s_->status;
 }
 
-FetchFailureReason HttpRemoteConfig::LastFailureReason() const {
+FetchFailureReason DesktopRemoteConfig::LastFailureReason() const {
     std::lock_guard lock(s_->mutex);
     return s_->reason;
 }
 
-void HttpRemoteConfig::WaitIdle() {
+void DesktopRemoteConfig::WaitIdle() {
     std::unique_lock lock(s_->mutex);
     s_->cv.wait(lock, [this] { return (s_->jobs.empty() && !s_->busy) || s_->stop; });
 }
 
-void HttpRemoteConfig::WorkerLoop() {
+void DesktopRemoteConfig::WorkerLoop() {
     std::unique_lock lock(s_->mutex);
     for (;;) {
         s_->cv.wait(lock, [this] { return !s_->jobs.empty() || s_->stop; });
@@ -181,7 +181,7 @@ void HttpRemoteConfig::WorkerLoop() {
     }
 }
 
-void HttpRemoteConfig::RunJob(Job& job) {
+void DesktopRemoteConfig::RunJob(Job& job) {
     std::unique_lock lock(s_->mutex);
     const double now = s_->clock();
     auto finish = [&](FetchStatus status, FetchFailureReason reason) {
@@ -230,7 +230,7 @@ void HttpRemoteConfig::RunJob(Job& job) {
     finish(FetchStatus::Success, FetchFailureReason::None);
 }
 
-void HttpRemoteConfig::LoadCache() {
+void DesktopRemoteConfig::LoadCache() {
     if (s_->cacheFile.empty()) return;
     std::ifstream in(s_->cacheFile);
     if (!in) return;
@@ -247,7 +247,7 @@ void HttpRemoteConfig::LoadCache() {
     s_->lastFetchTime = j.value("fetch_time", 0.0);
 }
 
-void HttpRemoteConfig::SaveLocked() const {
+void DesktopRemoteConfig::SaveLocked() const {
     if (s_->cacheFile.empty()) return;
     nlohmann::json j = {{"fetched", ToJson(s_->fetched)},
                         {"active", ToJson(s_->active)},

@@ -1,4 +1,4 @@
-#include "platform/device_info.h"
+#include "platform/desktop_device_info.h"
 
 #include <sys/utsname.h>
 

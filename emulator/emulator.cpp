@@ -343,8 +343,9 @@ void Emulator::State::HandleService(const Route& route, const httplib::Request& 
     res.set_content(sealed.text, "text/plain");
 }
 
-// Set by Dispatch on the connection's thread; the server's logger, which runs after every answer
-// on the same thread, tells from it which answers the server library made up by itself.
+// Set by Dispatch on the connection's thread; the server's error handler, which runs on the same
+// thread before an error answer goes out, tells from it which answers the server library made up by
+// itself. The logger, which runs after every answer, clears it for the connection's next request.
 thread_local bool tDispatched = false;
 
 void Emulator::State::Dispatch(const httplib::Request& req, httplib::Response& res) {
@@ -582,12 +583,13 @@ bool Emulator::Start(std::string* error) {
         .Put(".*", handler)
         .Patch(".*", handler)
         .Delete(".*", handler);
-    s.server.set_logger([&s](const httplib::Request& req, const httplib::Response& res) {
-        const bool dispatched = tDispatched;
-        tDispatched = false;
-        if (dispatched || res.status < 400) return;
-        // A request the library refused before any handler saw it (a broken multipart body, a
-        // header too long): kept as rejected like every other bad request.
+    s.server.set_logger([](const httplib::Request&, const httplib::Response&) { tDispatched = false; });
+    // A request the library refused before any handler saw it (a broken multipart body, a header too
+    // long): kept as rejected like every other bad request, before the answer goes out, so a client
+    // that asks the admin API right after its answer finds it.
+    const httplib::Server::HandlerWithResponse recordRefused = [&s](const httplib::Request& req,
+                                                                    httplib::Response& res) {
+        if (tDispatched) return httplib::Server::HandlerResponse::Unhandled;
         const std::string reason =
             "refused by the HTTP layer before any service saw it (" + std::to_string(res.status) + ")";
         engine::Debug::LogWarning("vesk-emulator: rejected " + req.method + " " + req.path + ": " + reason);
@@ -599,7 +601,9 @@ bool Emulator::Start(std::string* error) {
                       {"outcome", "rejected"},
                       {"status", res.status},
                       {"reason", reason}});
-    });
+        return httplib::Server::HandlerResponse::Unhandled;
+    };
+    s.server.set_error_handler(recordRefused);
     s.server.set_exception_handler(
         [](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
             std::string what = "unknown";

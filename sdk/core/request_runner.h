@@ -28,9 +28,9 @@
 
 #include "engine/routine.h"
 #include "sdk/core/auto_scene_singleton.h"
-#include "sdk/wire/endpoints.h"
 #include "sdk/core/http_paths.h"
 #include "sdk/core/log.h"
+#include "sdk/wire/endpoints.h"
 #include "sdk/wire/request_records.h"
 
 namespace vesk {

@@ -49,7 +49,6 @@ function(pinwood_include_root target folder)
   endif()
 
   # The headers this target owns.
-  get_property(claimed GLOBAL PROPERTY PINWOOD_OWNED_HEADERS)
   set(headers "")
   if(arg_HEADERS)
     foreach(name ${arg_HEADERS})
@@ -75,7 +74,6 @@ function(pinwood_include_root target folder)
     endif()
     set_property(GLOBAL PROPERTY "PINWOOD_HEADER_OWNER:${header}" ${target})
   endforeach()
-  set_property(GLOBAL APPEND PROPERTY PINWOOD_OWNED_HEADERS ${headers})
 
   # Bring the root up to date: links that point elsewhere or at nothing go, missing ones come.
   set(root ${PROJECT_BINARY_DIR}/include/${target})

@@ -7,3 +7,6 @@ find_package(GTest REQUIRED)
 find_package(benchmark REQUIRED)
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
 find_package(CLI11 CONFIG REQUIRED)
+# Found here rather than in the one folder that uses them most, since several targets link them.
+find_package(SDL2 REQUIRED)
+find_package(CURL REQUIRED)

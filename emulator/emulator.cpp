@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -19,7 +20,6 @@
 #include "emulator/connection_drop.h"
 #include "emulator/event_store.h"
 #include "emulator/scenario.h"
-#include "engine/log.h"
 #include "sdk/crypto/crpyto.h"
 
 namespace vesk::emulator {
@@ -33,6 +33,20 @@ constexpr std::string_view kAdminPrefix = "/_emulator/";
 constexpr size_t kRequestLogLimit = 10000;
 // Serve many keep-alive connections at once (the SDK opens one per request in flight).
 constexpr size_t kServerThreads = 32;
+
+// The emulator's own log: stderr, one whole line per write since the server's threads all report
+// ("[Warning] vesk-emulator: rejected POST /config/v1: ...").
+void LogLine(std::string_view level, const std::string& text) {
+    std::string line;
+    line.append("[").append(level).append("] ").append(text).append("\n");
+    std::fwrite(line.data(), 1, line.size(), stderr);
+}
+void LogWarning(const std::string& text) {
+    LogLine("Warning", text);
+}
+void LogError(const std::string& text) {
+    LogLine("Error", text);
+}
 
 int64_t NowMs() {
     using namespace std::chrono;
@@ -221,7 +235,7 @@ void Emulator::State::HandleService(const Route& route, const httplib::Request& 
         entry["outcome"] = "rejected";
         entry["status"] = 400;
         entry["reason"] = reason;
-        engine::Debug::LogWarning("vesk-emulator: rejected " + req.method + " " + req.path + ": " + reason);
+        LogWarning("vesk-emulator: rejected " + req.method + " " + req.path + ": " + reason);
         Record(entry);
         SetJson(res, 400, Json{{"status", "rejected"}, {"reason", reason}});
     };
@@ -303,7 +317,7 @@ void Emulator::State::HandleService(const Route& route, const httplib::Request& 
         const std::optional<bool> fresh =
             store->Add(request["event_id"].get<std::string>(), type, request, NowMs(), &why);
         if (!fresh) {
-            engine::Debug::LogError("vesk-emulator: the event store failed: " + why);
+            LogError("vesk-emulator: the event store failed: " + why);
             entry["outcome"] = "error";
             entry["status"] = 500;
             entry["reason"] = "event store: " + why;
@@ -344,9 +358,9 @@ void Emulator::State::HandleService(const Route& route, const httplib::Request& 
     res.set_content(sealed.text, "text/plain");
 }
 
-// Set by Dispatch on the connection's thread; the server's error handler, which runs before an
-// error answer is written, tells from it which answers the server library made up by itself. The
-// logger, which runs after every answer, clears it for the next request.
+// Set by Dispatch on the connection's thread; the server's error handler, which runs on the same
+// thread before an error answer goes out, tells from it which answers the server library made up by
+// itself. The logger, which runs after every answer, clears it for the connection's next request.
 thread_local bool tDispatched = false;
 
 void Emulator::State::Dispatch(const httplib::Request& req, httplib::Response& res) {
@@ -361,7 +375,7 @@ void Emulator::State::Dispatch(const httplib::Request& req, httplib::Response& r
             return HandleService({ServiceId::CrossPromo, RouteKind::Track, "Track", req.path}, req, res);
         }
     }
-    engine::Debug::LogWarning("vesk-emulator: no service at " + req.method + " " + req.path);
+    LogWarning("vesk-emulator: no service at " + req.method + " " + req.path);
     Record(Json{{"time_ms", NowMs()},
                 {"service", ""},
                 {"endpoint", ""},
@@ -585,15 +599,15 @@ bool Emulator::Start(std::string* error) {
         .Patch(".*", handler)
         .Delete(".*", handler);
     s.server.set_logger([](const httplib::Request&, const httplib::Response&) { tDispatched = false; });
-    s.server.set_error_handler(httplib::Server::HandlerWithResponse([&s](const httplib::Request& req,
-                                                                         httplib::Response& res) {
+    // A request the library refused before any handler saw it (a broken multipart body, a header too
+    // long): kept as rejected like every other bad request, before the answer goes out, so a client
+    // that asks the admin API right after its answer finds it.
+    const httplib::Server::HandlerWithResponse recordRefused = [&s](const httplib::Request& req,
+                                                                    httplib::Response& res) {
         if (tDispatched) return httplib::Server::HandlerResponse::Unhandled;
-        // A request the library refused before any handler saw it (a broken multipart body, a
-        // header too long): kept as rejected like every other bad request, before the answer
-        // goes out, so a client that has its answer finds the record.
         const std::string reason =
             "refused by the HTTP layer before any service saw it (" + std::to_string(res.status) + ")";
-        engine::Debug::LogWarning("vesk-emulator: rejected " + req.method + " " + req.path + ": " + reason);
+        LogWarning("vesk-emulator: rejected " + req.method + " " + req.path + ": " + reason);
         s.Record(Json{{"time_ms", NowMs()},
                       {"service", ""},
                       {"endpoint", ""},
@@ -603,7 +617,8 @@ bool Emulator::Start(std::string* error) {
                       {"status", res.status},
                       {"reason", reason}});
         return httplib::Server::HandlerResponse::Unhandled;
-    }));
+    };
+    s.server.set_error_handler(recordRefused);
     s.server.set_exception_handler(
         [](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
             std::string what = "unknown";
@@ -613,7 +628,7 @@ bool Emulator::Start(std::string* error) {
                 what = e.what();
             } catch (...) {
             }
-            engine::Debug::LogError("vesk-emulator: " + req.method + " " + req.path + " failed: " + what);
+            LogError("vesk-emulator: " + req.method + " " + req.path + " failed: " + what);
             SetJson(res, 500, Json{{"status", "error"}, {"reason", "internal error"}});
         });
 

@@ -2,8 +2,8 @@
 // vesk-emulator (vesk_emulator_lib): a local stand-in for the publisher's web services, so the SDK
 // runs and is tested for real with no internet. One HTTP server on 127.0.0.1 serves every service
 // under the path prefix of its base URL setting; requests are decrypted with the payload cipher and
-// answers encrypted with it; analytics events are kept in SQLite. Depends on the cipher and the
-// SDK's endpoint table only, never on the SDK or the game.
+// answers encrypted with it; analytics events are kept in SQLite. Of our code it uses only the
+// cipher (vesk_crypto) and the endpoint table (vesk_wire): never the engine, the SDK or the game.
 //
 // Services, with the shipped settings' prefixes (each is the path of the service's URL setting):
 //   consent        POST /consent/c, /consent/s             GDPRGetConsent, GDPRSetConsent

@@ -1,6 +1,6 @@
 #include "emulator/services.h"
 
-#include "sdk/core/endpoints.h"
+#include "sdk/wire/endpoints.h"
 
 namespace vesk::emulator {
 

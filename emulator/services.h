@@ -1,6 +1,6 @@
 #pragma once
 // The services the emulator stands in for, the settings that name their base URLs, and the routes
-// under each base URL. The SDK's endpoint table (sdk/core/endpoints.h, standard headers only) is the
+// under each base URL. The SDK's endpoint table (sdk/wire/endpoints.h, standard headers only) is the
 // source of the SDK's paths; the remote-config service and the cross-promotion files are added here.
 
 #include <array>

@@ -6,6 +6,7 @@
 #include "engine/application.h"
 #include "engine/event.h"
 #include "engine/input.h"
+#include "engine/json.h"
 #include "engine/layers.h"
 #include "engine/log.h"
 #include "engine/math.h"

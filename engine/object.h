@@ -9,13 +9,10 @@
 #include <type_traits>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
-
+#include "engine/json.h"
 #include "engine/math.h"
 
 namespace engine {
-
-using Json = nlohmann::ordered_json;
 
 class Component;
 class GameObject;

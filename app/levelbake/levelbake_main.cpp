@@ -10,12 +10,12 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "app/levelbake/level_bake.h"
 #include "engine/resources.h"
 #include "engine/runtime.h"
 #include "game/components.h"
 #include "game/game_layers.h"
 #include "game/level_data.h"
+#include "tools/levelbake/level_bake.h"
 
 namespace fs = std::filesystem;
 

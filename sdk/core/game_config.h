@@ -15,8 +15,8 @@
 
 #include "sdk/core/auto_singleton.h"
 #include "sdk/core/log.h"
-#include "sdk/core/request_records.h"
-#include "sdk/core/stepback_records.h"
+#include "sdk/wire/request_records.h"
+#include "sdk/wire/stepback_records.h"
 
 namespace vesk {
 

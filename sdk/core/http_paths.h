@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "sdk/core/endpoints.h"
+#include "sdk/wire/endpoints.h"
 
 namespace vesk {
 

@@ -28,10 +28,10 @@
 
 #include "engine/routine.h"
 #include "sdk/core/auto_scene_singleton.h"
-#include "sdk/core/endpoints.h"
 #include "sdk/core/http_paths.h"
 #include "sdk/core/log.h"
-#include "sdk/core/request_records.h"
+#include "sdk/wire/endpoints.h"
+#include "sdk/wire/request_records.h"
 
 namespace vesk {
 

@@ -10,6 +10,7 @@
 #include "engine/log.h"
 #include "engine/resources.h"
 #include "engine/runtime.h"
+#include "sdk/core/log.h"
 #include "sdk/crypto/crpyto.h"
 
 namespace vesk {
@@ -176,8 +177,18 @@ Store& TheStore() {
     return store;
 }
 
+// The cipher logs nothing of the SDK's own; once the SDK has settings, its failures are SDK log lines
+// ("[ERROR]Vesk/InternalEncrypt: ..."), as the request runner's are.
+void ReportCipherFailure(CryptoLogKind kind, std::string_view tag, std::string_view message) {
+    if (kind == CryptoLogKind::Exception)
+        Log::Instance().Exception(message, tag);
+    else
+        Log::Instance().Error(message, tag);
+}
+
 void Assign(Store& store, Settings s) {
     // The cipher's process key follows the settings, for code that encrypts without a key at hand.
+    Crpyto::SetLogSink(ReportCipherFailure);
     if (s.PayloadKey.empty())
         Crpyto::ClearKey();
     else

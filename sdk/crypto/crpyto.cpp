@@ -4,11 +4,11 @@
 #include <openssl/rand.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string>
 
-#include "engine/log.h"
 #include "sdk/crypto/base64.h"
 
 namespace vesk {
@@ -40,18 +40,17 @@ ProcessState& State() {
     return state;
 }
 
+// Until the SDK installs its own log, failures go to stderr, one whole line per write so lines from
+// several threads do not interleave.
 void DefaultSink(CryptoLogKind kind, std::string_view tag, std::string_view message) {
     std::string line;
     line.append(kind == CryptoLogKind::Exception ? "[Exception]" : "[Error]")
         .append("Vesk/")
         .append(tag)
         .append(": ")
-        .append(message);
-    if (kind == CryptoLogKind::Exception) {
-        engine::Debug::LogException(line);
-    } else {
-        engine::Debug::LogError(line);
-    }
+        .append(message)
+        .append("\n");
+    std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 void Report(const CryptoResult& failure) {

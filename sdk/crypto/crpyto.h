@@ -1,7 +1,7 @@
 #pragma once
 // The payload cipher of the Vesk SDK and the publisher's services (vesk_crypto): AES-256-GCM on
-// OpenSSL 3. Shared by the SDK's request runner and the services emulator; depends on nothing of the
-// SDK, so the emulator can use it alone.
+// OpenSSL 3. Shared by the SDK's request runner and the services emulator; calls nothing but
+// OpenSSL (not the SDK, not the engine), so the emulator can use it alone.
 //
 // Wire format of one payload, before text encoding:
 //   [ 12-byte nonce | AES-256-GCM cipher text (same length as the plain text) | 16-byte tag ]
@@ -68,7 +68,8 @@ class Crpyto {
     static void ClearKey();
     static bool HasKey();
 
-    /// Where `Encrypt`/`Decrypt` report failures; null restores the default, the engine log
+    /// Where `Encrypt`/`Decrypt` report failures. The SDK core points it at the SDK log when it
+    /// installs its settings; null restores the default, a line on stderr
     /// ("[Error]Vesk/InternalEncrypt: Key needs to be 256 bit!").
     static void SetLogSink(CryptoLogSink sink);
 

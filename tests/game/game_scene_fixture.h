@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "app/levelbake/level_bake.h"
+#include "tools/levelbake/level_bake.h"
 #include "engine/input.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"

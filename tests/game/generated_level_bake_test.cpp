@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/levelbake/level_bake.h"
 #include "engine/physics/physics.h"
 #include "engine/resources.h"
 #include "engine/runtime.h"
@@ -18,6 +17,7 @@
 #include "game/level_data.h"
 #include "game/piece_actor.h"
 #include "tests/support/test_dir.h"
+#include "tools/levelbake/level_bake.h"
 
 using namespace engine;
 using namespace pinwood;

@@ -3,8 +3,7 @@
 
 #include <cstdint>
 
-#include "engine/math.h"
-#include "engine/object.h"
+#include "engine/json.h"
 
 namespace levelgen {
 

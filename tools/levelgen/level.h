@@ -42,7 +42,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/object.h"
+#include "engine/json.h"
 #include "tools/levelgen/color.h"
 #include "tools/levelgen/geometry.h"
 #include "tools/levelgen/shapes.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/object.h"
+#include "engine/json.h"
 #include "tools/levelgen/canvas.h"
 
 namespace levelgen {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/object.h"
+#include "engine/json.h"
 #include "tools/levelgen/color.h"
 
 namespace levelgen {

@@ -1,5 +1,6 @@
 #include "tools/levelgen/wallpaper.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "tools/levelgen/materials.h"

@@ -111,8 +111,15 @@ TEST_F(SettingsResourceTest, LoadedOnceFromTheResource) {
     // The cipher's process key is the setting's.
     const std::string sealed = Crpyto::Encrypt("hello");
     EXPECT_EQ(Crpyto::TryDecrypt(sealed, "0123456789abcdef0123456789abcdef").text, "hello");
+    // Its failures are SDK log lines: a failed tag check on the exception channel as it is, a
+    // misuse as an error.
+    EXPECT_EQ(Crpyto::Decrypt(Crpyto::TryEncrypt("hello", std::string(32, 'k')).text), "");
+    EXPECT_TRUE(capture.Contains(engine::LogChannel::Exception, "mac check in GCM failed"));
     Settings::Reset();
     EXPECT_FALSE(Crpyto::HasKey());
+    EXPECT_EQ(Crpyto::Encrypt("hello"), "");
+    EXPECT_TRUE(
+        capture.Contains(engine::LogChannel::Error, "[ERROR]Vesk/InternalEncrypt: Key needs to be 256 bit!"));
 }
 
 TEST_F(SettingsResourceTest, MissingResourceIsBlankAndNullable) {

@@ -7,22 +7,25 @@
 #include <string>
 #include <vector>
 
-#include "sdk/core/request_records.h"
+#include "sdk/wire/record_json.h"
 
 namespace vesk {
 
+#define VESK_GET_STEPBACK_REQUEST_FIELDS(X) \
+    X("idfa", UserAdvertisingId, OptString) \
+    X("bundle_id", BundleId, OptString)     \
+    X("os", OperatingSystem, OptString)     \
+    X("app_version", AppVersion, OptString) \
+    X("sdk_version", SdkVersion, OptString) \
+    X("device_id", DeviceId, OptString)     \
+    X("version", Version, OptString)        \
+    X("config_id", ConfigId, int32_t)
+
 struct GetStepbackRequest {
-    OptString UserAdvertisingId;  ///< "idfa"
-    OptString BundleId;           ///< "bundle_id"
-    OptString OperatingSystem;    ///< "os"
-    OptString AppVersion;         ///< "app_version"
-    OptString SdkVersion;         ///< "sdk_version"
-    OptString DeviceId;           ///< "device_id"
-    OptString Version;            ///< "version"
-    int32_t ConfigId = 0;         ///< "config_id"
+    VESK_GET_STEPBACK_REQUEST_FIELDS(VESK_RECORD_MEMBER)
 };
 
-// key, field, type: the answer's members in their order.
+// The answer's members in their order.
 #define VESK_STEPBACK_FIELDS(X)                                                                            \
     X("error_code", ErrorCode, int32_t)                                                                    \
     X("banner_stepback", BannerStepback, int32_t)                                                          \
@@ -64,14 +67,11 @@ struct GetStepbackRequest {
     X("rewarded_average_cpm", RewardedAverageCpm, float)
 
 struct StepbackConfig {
-#define VESK_STEPBACK_MEMBER(key, field, type) type field{};
-    VESK_STEPBACK_FIELDS(VESK_STEPBACK_MEMBER)
-#undef VESK_STEPBACK_MEMBER
+    VESK_STEPBACK_FIELDS(VESK_RECORD_MEMBER)
 };
 
 void to_json(Json& j, const GetStepbackRequest& r);
 void from_json(const Json& j, GetStepbackRequest& r);
-/// Members absent or null keep their defaults; a member of the wrong kind throws.
 void to_json(Json& j, const StepbackConfig& c);
 void from_json(const Json& j, StepbackConfig& c);
 

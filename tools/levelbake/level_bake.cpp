@@ -1,4 +1,4 @@
-#include "app/levelbake/level_bake.h"
+#include "tools/levelbake/level_bake.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>

@@ -1,20 +1,16 @@
 #pragma once
 // Records of the request runner: methods, why a request failed, and the two request records the
-// SDK core sends itself (configuration, GA time). JSON keys are exactly as the services expect;
-// every field is written, strings that were never set as null.
+// SDK core sends itself (configuration, GA time), with their answers. JSON keys are exactly as the
+// services expect, in the order of each record's table (sdk/wire/record_json.h says how a table
+// reads and writes).
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
-#include "engine/object.h"  // engine::Json
+#include "sdk/wire/record_json.h"
 
 namespace vesk {
-
-using Json = engine::Json;
 
 enum class HttpMethod : int32_t { Get = 0, Post = 1 };
 
@@ -32,9 +28,13 @@ enum class SDKError : int32_t {
 const char* SDKErrorName(SDKError error);
 const char* HttpMethodName(HttpMethod method);
 
+// key, member, type.
+#define VESK_HTTP_ERROR_FIELDS(X)                                                              \
+    X("StatusCode", StatusCode, int32_t) /* the response's HTTP status; 0 when none arrived */ \
+    X("Message", Message, std::string)
+
 struct HttpError {
-    int32_t StatusCode = 0;  ///< the response's HTTP status; 0 when none arrived
-    std::string Message;
+    VESK_HTTP_ERROR_FIELDS(VESK_RECORD_MEMBER)
 };
 
 struct RequestError {
@@ -50,35 +50,43 @@ struct RawJson {
 /// The body of a request that sends none (GET).
 struct NoData {};
 
-using OptString = std::optional<std::string>;
+#define VESK_CONFIG_REQUEST_FIELDS(X)                 \
+    X("advertising_id", AdvertisingId, OptString)     \
+    X("app_bundle_id", BundleId, OptString)           \
+    X("os", Os, OptString)                            \
+    X("build_number", BuildNumber, OptString)         \
+    X("app_bundle_version", BundleVersion, OptString) \
+    X("sdk_version", SdkVersion, OptString)           \
+    X("device_id", DeviceId, OptString)               \
+    X("game_id", GameId, OptString)                   \
+    X("user_id", UserId, OptString)
 
 struct ConfigRequest {
-    OptString AdvertisingId;  ///< "advertising_id"
-    OptString BundleId;       ///< "app_bundle_id"
-    OptString Os;             ///< "os"
-    OptString BuildNumber;    ///< "build_number"
-    OptString BundleVersion;  ///< "app_bundle_version"
-    OptString SdkVersion;     ///< "sdk_version"
-    OptString DeviceId;       ///< "device_id"
-    OptString GameId;         ///< "game_id"
-    OptString UserId;         ///< "user_id"
+    VESK_CONFIG_REQUEST_FIELDS(VESK_RECORD_MEMBER)
 };
+
+#define VESK_CONFIG_RESPONSE_FIELDS(X) \
+    X("data", Data, std::optional<ConfigValues>) /* absent when the answer carries none */
 
 struct ConfigResponse {
-    /// "data": configuration values by key; absent when the answer carries none.
-    std::optional<std::map<std::string, std::string>> Data;
+    VESK_CONFIG_RESPONSE_FIELDS(VESK_RECORD_MEMBER)
 };
+
+#define VESK_GA_REQUEST_FIELDS(X)                               \
+    X("idfv", Idfv, OptString)                                  \
+    X("bundle_id", BundleId, OptString)                         \
+    X("fot", Fot, OptString) /* Unix milliseconds in decimal */ \
+    X("a", AdvertisingId, OptString)                            \
+    X("os", Os, OptString)
 
 struct GARequest {
-    OptString Idfv;           ///< "idfv"
-    OptString BundleId;       ///< "bundle_id"
-    OptString Fot;            ///< "fot": Unix milliseconds in decimal
-    OptString AdvertisingId;  ///< "a"
-    OptString Os;             ///< "os"
+    VESK_GA_REQUEST_FIELDS(VESK_RECORD_MEMBER)
 };
 
+#define VESK_GA_RESPONSE_FIELDS(X) X("t", Timestamp, OptString)
+
 struct GAResponse {
-    OptString Timestamp;  ///< "t"
+    VESK_GA_RESPONSE_FIELDS(VESK_RECORD_MEMBER)
 };
 
 void to_json(Json& j, const HttpError& e);
@@ -90,12 +98,5 @@ void to_json(Json& j, const GARequest& r);
 void from_json(const Json& j, GARequest& r);
 void to_json(Json& j, const GAResponse& r);
 void from_json(const Json& j, GAResponse& r);
-
-namespace json {
-/// Optional string to JSON: null when absent.
-Json Str(const OptString& s);
-/// A string member: absent or null reads as absent; anything but a string throws.
-OptString ReadStr(const Json& j, const char* key);
-}  // namespace json
 
 }  // namespace vesk

@@ -1,7 +1,7 @@
 #pragma once
 // The publisher's endpoints: which service base URL each request type goes to, the path appended
-// to it, the worker that sends it and its time-out. Self-contained (standard headers only) so the
-// emulator can serve exactly the paths the SDK calls without linking the SDK.
+// to it, the worker that sends it and its time-out. Standard headers only, so the emulator serves
+// exactly the paths the SDK calls without linking the SDK.
 //
 //   const vesk::Endpoint* e = vesk::FindEndpoint(vesk::RequestType::Stepback);
 //   // e->service == Service::Config, e->path == "/s/v3": URL = settings.ConfigServiceUrl + "/s/v3"

@@ -1,0 +1,118 @@
+#pragma once
+// How a wire record is written: one table per record, X(key, member, type) in the record's JSON
+// key order, declares the members and gives to_json and from_json, so each key is written once.
+//
+//   #define VESK_GA_RESPONSE_FIELDS(X) X("t", Timestamp, OptString)
+//   struct GAResponse { VESK_GA_RESPONSE_FIELDS(VESK_RECORD_MEMBER) };
+//   // in the .cpp:
+//   VESK_ANSWER_JSON(GAResponse, VESK_GA_RESPONSE_FIELDS, "GA")
+//
+// Writing is the same for every record: every member is written, an optional string that was never
+// set as null. Reading follows one of two rules:
+//   - a request (VESK_REQUEST_JSON): a string absent or null reads as absent; another member takes
+//     its default when absent and must be of its kind when present (null included);
+//   - an answer (VESK_ANSWER_JSON): the text must be a JSON object; a member absent or null keeps its
+//     default. A string of the wrong kind throws under both rules.
+// Failures are exceptions (nlohmann's, or std::invalid_argument naming the record); the request
+// runner turns them into an error callback.
+
+#include <map>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace vesk {
+
+/// The SDK's JSON value: the key order of a record is part of its contract.
+using Json = nlohmann::ordered_json;
+
+using OptString = std::optional<std::string>;
+/// Configuration values by key, as the configuration answer carries them.
+using ConfigValues = std::map<std::string, std::string>;
+
+namespace json {
+
+/// Optional string to JSON: null when absent.
+Json Str(const OptString& s);
+/// A string member: absent or null reads as absent; anything but a string throws.
+OptString ReadStr(const Json& j, const char* key);
+
+/// Writes one member: an optional string via Str, values as a JSON object (null when absent),
+/// anything else as nlohmann writes it.
+void Write(Json& j, const char* key, const OptString& value);
+void Write(Json& j, const char* key, const std::optional<ConfigValues>& values);
+template <class T>
+void Write(Json& j, const char* key, const T& value) {
+    j[key] = value;
+}
+
+/// Reads the members of a request record.
+class RequestReader {
+  public:
+    explicit RequestReader(const Json& j) : j_(j) {}
+    void operator()(const char* key, OptString& value) const { value = ReadStr(j_, key); }
+    /// Absent: the default stays; present: must convert (nlohmann's `value`, which also refuses
+    /// a text that is not an object).
+    template <class T>
+    void operator()(const char* key, T& value) const {
+        value = j_.value(key, value);
+    }
+
+  private:
+    const Json& j_;
+};
+
+/// Reads the members of an answer record; `name` says whose answer it is in error messages
+/// ("GA answer is not a JSON object").
+class AnswerReader {
+  public:
+    AnswerReader(const Json& j, const char* name);
+    void operator()(const char* key, OptString& value) const { value = ReadStr(j_, key); }
+    /// Values are text; numbers and flags a service writes bare are read as their JSON text, null
+    /// as the empty text.
+    void operator()(const char* key, std::optional<ConfigValues>& values) const;
+    template <class T>
+    void operator()(const char* key, T& value) const {
+        if (auto it = j_.find(key); it != j_.end() && !it->is_null()) value = it->template get<T>();
+    }
+
+  private:
+    const Json& j_;
+    const char* name_;
+};
+
+}  // namespace json
+
+}  // namespace vesk
+
+/// Declares a member from a table row; members start at their type's empty value.
+#define VESK_RECORD_MEMBER(key, field, type) type field{};
+
+#define VESK_RECORD_WRITE_MEMBER(key, field, type) ::vesk::json::Write(j, key, r.field);
+#define VESK_RECORD_READ_MEMBER(key, field, type) read(key, r.field);
+
+/// to_json of a record that is only ever written.
+#define VESK_RECORD_TO_JSON(Type, FIELDS)  \
+    void to_json(Json& j, const Type& r) { \
+        j = Json::object();                \
+        FIELDS(VESK_RECORD_WRITE_MEMBER)   \
+    }
+
+/// to_json and from_json of a request record.
+#define VESK_REQUEST_JSON(Type, FIELDS)            \
+    VESK_RECORD_TO_JSON(Type, FIELDS)              \
+    void from_json(const Json& j, Type& r) {       \
+        const ::vesk::json::RequestReader read(j); \
+        r = Type{};                                \
+        FIELDS(VESK_RECORD_READ_MEMBER)            \
+    }
+
+/// to_json and from_json of an answer record.
+#define VESK_ANSWER_JSON(Type, FIELDS, name)            \
+    VESK_RECORD_TO_JSON(Type, FIELDS)                   \
+    void from_json(const Json& j, Type& r) {            \
+        const ::vesk::json::AnswerReader read(j, name); \
+        r = Type{};                                     \
+        FIELDS(VESK_RECORD_READ_MEMBER)                 \
+    }

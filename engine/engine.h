@@ -16,3 +16,4 @@
 #include "engine/routine.h"
 #include "engine/runtime.h"
 #include "engine/time.h"
+#include "engine/type_name.h"

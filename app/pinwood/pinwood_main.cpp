@@ -26,7 +26,7 @@
 #include "game/level_data.h"
 #include "game/level_manager.h"
 #include "game/product.h"
-#include "game_scene.h"
+#include "game_scene_setup.h"
 #include "platform/reachability.h"
 #include "sdk/core/device_utils.h"
 #include "sdk/core/settings.h"

@@ -5,23 +5,23 @@
 namespace pinwood {
 
 std::vector<engine::Ref<UIElement>>& UIContext::Elements() {
-    if (!filled && engine::Runtime::Current()) {
-        elements.clear();
-        for (UIElement* e : engine::FindObjectsOfType<UIElement>(true)) elements.emplace_back(e);
-        filled = true;
+    if (!_filled && engine::Runtime::Current()) {
+        _elements.clear();
+        for (UIElement* e : engine::FindObjectsOfType<UIElement>(true)) _elements.emplace_back(e);
+        _filled = true;
     }
-    return elements;
+    return _elements;
 }
 
 void UIContext::UpdateElements() {
-    elements.clear();
-    for (UIElement* e : engine::FindObjectsOfType<UIElement>(false)) elements.emplace_back(e);
-    filled = true;
+    _elements.clear();
+    for (UIElement* e : engine::FindObjectsOfType<UIElement>(false)) _elements.emplace_back(e);
+    _filled = true;
 }
 
 void UIContext::Reset() {
-    elements.clear();
-    filled = false;
+    _elements.clear();
+    _filled = false;
 }
 
 }  // namespace pinwood

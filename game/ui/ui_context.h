@@ -39,8 +39,8 @@ class UIContext {
 
   private:
     static std::vector<engine::Ref<UIElement>>& Elements();
-    static inline std::vector<engine::Ref<UIElement>> elements;
-    static inline bool filled = false;
+    static inline std::vector<engine::Ref<UIElement>> _elements;
+    static inline bool _filled = false;
 };
 
 }  // namespace pinwood

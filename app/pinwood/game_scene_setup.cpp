@@ -1,4 +1,4 @@
-#include "game_scene.h"
+#include "game_scene_setup.h"
 
 #include "engine/runtime.h"
 #include "game/game_igniter.h"

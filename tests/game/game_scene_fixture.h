@@ -13,7 +13,6 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "tools/levelbake/level_bake.h"
 #include "engine/input.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
@@ -29,6 +28,7 @@
 #include "game/piece_actor.h"
 #include "game/pin_actor.h"
 #include "tests/support/test_dir.h"
+#include "tools/levelbake/level_bake.h"
 
 namespace pinwood_test {
 

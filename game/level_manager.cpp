@@ -12,6 +12,7 @@
 #include "engine/resources.h"
 #include "engine/tween/shortcuts.h"
 #include "game/analytic_manager.h"
+#include "game/camera_controller.h"
 #include "game/game_igniter.h"
 #include "game/game_manager.h"
 #include "game/outline_actor.h"
@@ -175,6 +176,8 @@ void LevelManager::LoadLevel() {
     if (GameManager* gm = GameManager::Instance()) gm->Clear();
     if (AnalyticManager* a = AnalyticManager::Instance()) a->OnGameStart();
     SetScales();
+    // The new level is framed before it is first drawn.
+    if (CameraController* camera = CameraController::Instance()) camera->Settle();
 }
 
 void LevelManager::SetScales() {

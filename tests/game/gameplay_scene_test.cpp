@@ -140,4 +140,48 @@ TEST_F(GameSceneTest, AnIdWithNoTemplatePlaysTheNearestLevelAndReadsNoOtherTempl
     }
 }
 
+// After a win the next level's first frame shows it framed as it will rest, not the last level's
+// framing easing over; the framing of a level is different (level 1 here is two and a half times
+// as wide as level 0).
+TEST_F(GameSceneTest, ALevelsFirstFrameAfterAWinShowsItSettledFraming) {
+    Json wide = pinwood_test::TwoSquareLevel("1");
+    const auto scale = [](Json& v) {
+        for (auto& x : v) x = x.get<float>() * 2.5f;
+    };
+    for (auto& piece : wide["Pieces"]) {
+        for (auto& pt : piece["Polygon"]) scale(pt);
+        scale(piece["Pin"]);
+        for (const char* t : {"CorrectTransform", "StartTransform"}) {
+            auto& pos = piece[t]["Position"];
+            pos[0] = pos[0].get<float>() * 2.5f;
+            pos[1] = pos[1].get<float>() * 2.5f;
+        }
+    }
+    for (auto& pt : wide["Outline"][0]) scale(pt);
+    WriteLevel(wide);
+    Resources::Get().ClearCache();
+    Camera* cam = Camera::Main();
+    ASSERT_NE(cam, nullptr);
+    const Vec3 level0 = cam->transform()->Position();
+    rt.StepFrames(120);
+    EXPECT_LT((cam->transform()->Position() - level0).Length(), 1e-3f) << "the first level opened framed";
+
+    LevelManager* lm = LevelManager::Instance();
+    LevelData* won = lm->Level.Get();
+    lm->WinGame();
+    int frames = 0;
+    while (lm->Level.Get() == won && frames < 60 * 10) {
+        rt.StepFrame();
+        ++frames;
+    }
+    ASSERT_EQ(lm->CurrentLevelId, 1) << "the next level did not load within " << frames << " frames";
+    const Vec3 first = cam->transform()->Position();
+    EXPECT_GT((first - level0).Length(), 0.5f) << "the wider level needs another framing";
+    rt.StepFrames(120);
+    const Vec3 settled = cam->transform()->Position();
+    EXPECT_NEAR(first.x, settled.x, 1e-3f);
+    EXPECT_NEAR(first.y, settled.y, 1e-3f);
+    EXPECT_NEAR(first.z, settled.z, 1e-3f);
+}
+
 }  // namespace

@@ -141,20 +141,20 @@ TEST_F(GameSceneTest, AnIdWithNoTemplatePlaysTheNearestLevelAndReadsNoOtherTempl
 }
 
 // After a win the next level's first frame shows it framed as it will rest, not the last level's
-// framing easing over; the framing of a level is different (level 1 here is two and a half times
+// framing easing over; the framing of a level is different (level 1 here is six times
 // as wide as level 0).
 TEST_F(GameSceneTest, ALevelsFirstFrameAfterAWinShowsItSettledFraming) {
     Json wide = pinwood_test::TwoSquareLevel("1");
     const auto scale = [](Json& v) {
-        for (auto& x : v) x = x.get<float>() * 2.5f;
+        for (auto& x : v) x = x.get<float>() * 6.0f;
     };
     for (auto& piece : wide["Pieces"]) {
         for (auto& pt : piece["Polygon"]) scale(pt);
         scale(piece["Pin"]);
         for (const char* t : {"CorrectTransform", "StartTransform"}) {
             auto& pos = piece[t]["Position"];
-            pos[0] = pos[0].get<float>() * 2.5f;
-            pos[1] = pos[1].get<float>() * 2.5f;
+            pos[0] = pos[0].get<float>() * 6.0f;
+            pos[1] = pos[1].get<float>() * 6.0f;
         }
     }
     for (auto& pt : wide["Outline"][0]) scale(pt);
@@ -167,10 +167,10 @@ TEST_F(GameSceneTest, ALevelsFirstFrameAfterAWinShowsItSettledFraming) {
     EXPECT_LT((cam->transform()->Position() - level0).Length(), 1e-3f) << "the first level opened framed";
 
     LevelManager* lm = LevelManager::Instance();
-    LevelData* won = lm->Level.Get();
+    const int starts = UIIngame::Instance().LevelStarts;
     lm->WinGame();
     int frames = 0;
-    while (lm->Level.Get() == won && frames < 60 * 10) {
+    while (UIIngame::Instance().LevelStarts == starts && frames < 60 * 10) {
         rt.StepFrame();
         ++frames;
     }

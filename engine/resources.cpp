@@ -337,6 +337,14 @@ std::vector<std::shared_ptr<JsonAsset>> Resources::LoadAllJson(const std::string
     return out;
 }
 
+bool Resources::TemplateExists(const std::string& path) const {
+    return !Resolve(path, kJsonExt).empty();
+}
+
+std::vector<std::string> Resources::ListTemplates(const std::string& folder) const {
+    return List(folder, kJsonExt);
+}
+
 std::vector<std::shared_ptr<Template>> Resources::LoadAllTemplates(const std::string& folder) {
     std::vector<std::shared_ptr<Template>> out;
     for (const std::string& p : List(folder, kJsonExt))

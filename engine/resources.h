@@ -137,6 +137,11 @@ class Resources final : public RuntimeService {
     std::vector<std::string> List(const std::string& folder,
                                   const std::vector<std::string>& extensions) const;
 
+    /// Whether a template is stored at that path; looks for the file only, reads nothing.
+    bool TemplateExists(const std::string& path) const;
+    /// Paths of the templates under a folder (subfolders too), natural order; reads none of them.
+    std::vector<std::string> ListTemplates(const std::string& folder) const;
+
     /// Absolute file for a resource path, trying the extensions in order; "" when none.
     std::string Resolve(const std::string& path, const std::vector<std::string>& extensions) const;
 

@@ -39,6 +39,25 @@ void CameraController::LateUpdate() {
     Frame(board->transform()->Position(), igniter->Config->Model.CameraFOV);
 }
 
+void CameraController::Settle() {
+    LevelManager* lm = LevelManager::Instance();
+    BoardActor* board = lm ? lm->Board.Get() : nullptr;
+    GameIgniter* igniter = GameIgniter::Instance();
+    if (!board || !igniter || !MainCam) return;
+    // The screen's shape may not have been read yet when the first level loads.
+    xMulti = XMultiFor(Aspect());
+    const engine::Vec3 boardPosition = board->transform()->Position();
+    // Each step closes a fixed share of the remaining distance; a few hundred reach rest from any
+    // framing, and the loop ends as soon as a step no longer moves the camera.
+    constexpr int kMaxSteps = 500;
+    constexpr float kRest = 1e-5f;
+    for (int i = 0; i < kMaxSteps; ++i) {
+        const engine::Vec3 before = transform()->Position();
+        Frame(boardPosition, igniter->Config->Model.CameraFOV);
+        if ((transform()->Position() - before).Length() < kRest) break;
+    }
+}
+
 void CameraController::Frame(engine::Vec3 boardPosition, float fieldOfView) {
     engine::Camera* cam = MainCam.Get();
     if (!cam) return;

@@ -29,6 +29,9 @@ class CameraController : public SceneSingleton<CameraController> {
     void LateUpdate() override;
     /// One framing step with the board at `boardPosition` (what LateUpdate does).
     void Frame(engine::Vec3 boardPosition, float fieldOfView);
+    /// Take the framing steps until the camera rests, at once: a level that has just loaded is
+    /// shown framed from its first frame; the per-frame easing is for changes during play.
+    void Settle();
 };
 
 }  // namespace pinwood

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
+#include <vector>
 
 #include "engine/log.h"
 #include "engine/physics/physics.h"
@@ -10,6 +12,7 @@
 #include "engine/resources.h"
 #include "engine/tween/shortcuts.h"
 #include "game/analytic_manager.h"
+#include "game/camera_controller.h"
 #include "game/game_igniter.h"
 #include "game/game_manager.h"
 #include "game/outline_actor.h"
@@ -39,6 +42,33 @@ engine::GameObject* InstantiatePrefab(const char* path) {
     return engine::Resources::Get().Instantiate(*tmpl);
 }
 
+/// The ids of the level templates there are, ascending, from their paths ("Levels/12"); no
+/// template is read.
+std::vector<int32_t> StoredLevelIds() {
+    std::vector<int32_t> ids;
+    const std::string prefix = "Levels/";
+    for (const std::string& path : engine::Resources::Get().ListTemplates("Levels")) {
+        if (path.compare(0, prefix.size(), prefix) != 0) continue;
+        const char* first = path.data() + prefix.size();
+        const char* last = path.data() + path.size();
+        int32_t id = -1;
+        const auto [end, ec] = std::from_chars(first, last, id);
+        if (ec == std::errc() && end == last && id >= 0) ids.push_back(id);
+    }
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    return ids;
+}
+
+/// The stored ids by their distance from `wanted`, nearest first, the lower one first on a tie.
+std::vector<int32_t> NearestFirst(std::vector<int32_t> ids, int32_t wanted) {
+    std::stable_sort(ids.begin(), ids.end(), [wanted](int32_t a, int32_t b) {
+        const int64_t da = std::abs(int64_t(a) - wanted), db = std::abs(int64_t(b) - wanted);
+        return da != db ? da < db : a < b;
+    });
+    return ids;
+}
+
 /// The LevelName written in a level template's root LevelData; "" when absent.
 std::string LevelNameOf(const engine::Template& tmpl) {
     const auto& comps = tmpl.description.value("components", engine::Json::array());
@@ -48,13 +78,6 @@ std::string LevelNameOf(const engine::Template& tmpl) {
     return {};
 }
 
-/// That name as a level id; -1 when it is not a number.
-int32_t LevelIdOf(const engine::Template& tmpl) {
-    const std::string name = LevelNameOf(tmpl);
-    int32_t id = -1;
-    std::from_chars(name.data(), name.data() + name.size(), id);
-    return id;
-}
 }  // namespace
 
 void LevelManager::Awake() {
@@ -111,18 +134,31 @@ void LevelManager::LoadLevel() {
     ClearLevel();
     CurrentLevelId = GetCurrentLevelId();
     auto& resources = engine::Resources::Get();
-    auto tmpl = resources.LoadTemplate("Levels/" + std::to_string(CurrentLevelId));
+    // Which levels there are is known from the folder; only the level played is read.
+    const int32_t wanted = CurrentLevelId;
+    // The next level read during the win animation is taken as it is.
+    const std::string wantedPath = "Levels/" + std::to_string(wanted);
+    std::shared_ptr<const engine::Template> tmpl;
+    if (_nextTemplate && _nextTemplate->Path() == wantedPath)
+        tmpl = _nextTemplate;
+    else if (resources.TemplateExists(wantedPath))
+        tmpl = resources.LoadTemplate(wantedPath);
     if (!tmpl) {
-        auto all = resources.LoadAllTemplates("Levels");
-        tmpl = Utility::GetRandom(all);
-        if (!tmpl) {
-            engine::Debug::LogError("LevelManager: there are no level templates under \"Levels\"");
-            return;
+        for (int32_t id : NearestFirst(StoredLevelIds(), wanted)) {
+            if (id == wanted) continue;  // unreadable: its error is logged
+            tmpl = resources.LoadTemplate("Levels/" + std::to_string(id));
+            if (!tmpl) continue;  // the same; the next nearest is played
+            CurrentLevelId = id;
+            break;
         }
-        engine::Debug::LogWarning("LevelManager: no template for level " + std::to_string(CurrentLevelId) +
-                                  "; playing " + tmpl->Path() + " instead");
-        CurrentLevelId = LevelIdOf(*tmpl);
     }
+    if (!tmpl) {
+        engine::Debug::LogError("LevelManager: there are no readable level templates under \"Levels\"");
+        return;
+    }
+    if (CurrentLevelId != wanted)
+        engine::Debug::LogWarning("LevelManager: no template for level " + std::to_string(wanted) +
+                                  "; playing the nearest level there is, " + std::to_string(CurrentLevelId));
     igniter->PlayerData->Model.CurrentLevelId = CurrentLevelId;
     igniter->PlayerData->SaveData();
     engine::GameObject* go = resources.Instantiate(*tmpl);
@@ -140,6 +176,8 @@ void LevelManager::LoadLevel() {
     if (GameManager* gm = GameManager::Instance()) gm->Clear();
     if (AnalyticManager* a = AnalyticManager::Instance()) a->OnGameStart();
     SetScales();
+    // The new level is framed before it is first drawn.
+    if (CameraController* camera = CameraController::Instance()) camera->Settle();
 }
 
 void LevelManager::SetScales() {
@@ -212,7 +250,8 @@ void LevelManager::PreloadNextLevel() {
     // The same pick the load will make: the win has already cleared the level in progress.
     const int32_t id = GetCurrentLevelId();
     auto& resources = engine::Resources::Get();
-    _nextTemplate = resources.LoadTemplate("Levels/" + std::to_string(id));
+    const std::string path = "Levels/" + std::to_string(id);
+    _nextTemplate = resources.TemplateExists(path) ? resources.LoadTemplate(path) : nullptr;
     _nextPicture = _nextTemplate && igniter->Config->Model.LevelEndSpriteEnabled == 1
                        ? resources.LoadTexture(LevelData::PicturePath(LevelNameOf(*_nextTemplate)))
                        : nullptr;

@@ -1,7 +1,9 @@
 #include "game/piece_actor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
+#include <vector>
 
 #include "engine/layers.h"
 #include "engine/physics/physics.h"
@@ -9,6 +11,7 @@
 #include "engine/resources.h"
 #include "game/game_igniter.h"
 #include "game/haptic.h"
+#include "game/level_data.h"
 #include "game/level_manager.h"
 #include "game/pin_actor.h"
 #include "game/player_controller.h"
@@ -37,15 +40,40 @@ void PieceActor::Update() {
             const float headZ = go->transform()->LocalPosition().z;
             go->transform()->SetLocalPosition({});
             const Vec3 p = transform()->Position();
-            go->transform()->SetPosition({p.x, p.y, headZ});
+            go->transform()->SetPosition({p.x, p.y, 0});
             go->transform()->SetLocalRotation({});
             const Vec3 s = transform()->LocalScale();
             go->transform()->SetLocalScale({1 / s.x, 1 / s.y, 1 / s.z});
+            // The pin stands on the board plane in front of every piece of the level: a piece
+            // stacked nearer the camera, or turning over this one, never swallows it.
+            float pinZ = headZ;
+            if (auto* pinRenderer = go->GetComponent<engine::MeshRenderer>()) {
+                const engine::Bounds b = pinRenderer->WorldBounds();
+                pinZ = FrontOfPieces() - (b.Max().z - b.center.z);
+            }
+            go->transform()->SetPosition({p.x, p.y, std::min(headZ, pinZ)});
             _pin = go->GetComponent<PinActor>();
         }
         if (!_pin) _pin = gameObject()->AddComponent<PinActor>();  // keeps Launch harmless
     }
     ControlSelf();
+}
+
+float PieceActor::FrontOfPieces() const {
+    // The nearest front face (smallest z: the camera looks along +z) of this piece and of every
+    // piece beside it in its level; the board plane when none has a renderer.
+    float front = 0;
+    auto consider = [&front](const PieceActor* piece) {
+        if (piece && piece->_meshRenderer)
+            front = std::min(front, piece->_meshRenderer->WorldBounds().Min().z);
+    };
+    consider(this);
+    if (const LevelData* level = GetComponentInParent<LevelData>()) {
+        std::vector<PieceActor*> pieces;
+        level->gameObject()->GetComponentsInChildren(pieces, true);
+        for (const PieceActor* piece : pieces) consider(piece);
+    }
+    return front;
 }
 
 float PieceActor::AngleError(float correctZ, float currentZ) {

@@ -55,6 +55,8 @@ class PieceActor : public engine::Behaviour {
     /// body would only pull the pin over bit by bit, and let it wander a few millimetres while the
     /// rider turns fast; a hinge to the world is held exactly on its pin.
     void SettleRiders();
+    /// Where the pin's back goes: in front of the nearest front face among the level's pieces.
+    float FrontOfPieces() const;
     void SetMaterial(const std::shared_ptr<engine::Material>& material);
     void ApplyMarketingColor();
     engine::Ref<PinActor> _pin;

@@ -142,11 +142,13 @@ struct GameRunOptions {
     std::string screenshot;  // one PNG at frame 30 (window checks under a virtual display)
 };
 
+constexpr int kGameScene = 3;
+
 int RunGame(Runtime& rt, const GameRunOptions& opt) {
     GraphicsOptions o;
     if (!StartGraphics(opt.headless, pinwood::kWindowTitle, o)) return 1;
-    pinwood::RegisterGameScene(3);
-    rt.LoadScene(3);
+    pinwood::RegisterGameScene(kGameScene);
+    rt.LoadScene(kGameScene);
     if (!o.headless && opt.autoplay == 0 && opt.screenshotsDir.empty()) {
         std::printf("pinwood: window on %s; turn the pieces about their pins; close the window to quit\n",
                     Graphics::Get().RendererName().c_str());
@@ -197,8 +199,11 @@ int RunGame(Runtime& rt, const GameRunOptions& opt) {
     int32_t passedAtStart = 0;
     bool failed = false, finished = false;
     for (int f = 0; rt.IsPlaying() && (opt.frames <= 0 || f < opt.frames); ++f) {
-        pinwood::LevelManager* lm = pinwood::LevelManager::Instance();
-        pinwood::GameIgniter* igniter = pinwood::GameIgniter::Instance();
+        // The managers are asked for once the game scene has been built (the first frame builds
+        // it); asked before, they would be missing and say so in the log.
+        const bool sceneBuilt = rt.ActiveSceneIndex() == kGameScene;
+        pinwood::LevelManager* lm = sceneBuilt ? pinwood::LevelManager::Instance() : nullptr;
+        pinwood::GameIgniter* igniter = sceneBuilt ? pinwood::GameIgniter::Instance() : nullptr;
         if (f > 1 && (!lm || !igniter)) {
             std::fprintf(stderr, "pinwood: the game scene did not start (see the log above)\n");
             failed = true;

@@ -2,7 +2,12 @@
 // that go the whole input path (input state, input manager, player controller, physics).
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "engine/log.h"
 #include "engine/render/camera.h"
+#include "engine/resources.h"
 #include "engine/runtime.h"
 #include "game/game_igniter.h"
 #include "game/game_manager.h"
@@ -103,13 +108,80 @@ TEST_F(GameSceneTest, RestartResumesTheSameLevelAndCountsRestarts) {
     EXPECT_EQ(AnalyticManager::Instance()->Losses, 2);
 }
 
-TEST_F(GameSceneTest, AMissingTemplatePlaysAnExistingLevelAndStoresItsId) {
-    GameIgniter::Instance()->PlayerData->Model.CurrentLevelId = 77;
-    LevelManager::Instance()->LoadLevel();
-    const int id = LevelManager::Instance()->CurrentLevelId;
-    EXPECT_TRUE(id == 0 || id == 1) << id;
-    EXPECT_EQ(GameIgniter::Instance()->PlayerData->Model.CurrentLevelId, id);
-    EXPECT_NE(LevelManager::Instance()->Level, nullptr);
+// Level ids with no template: the nearest level there is is played (the lower on a tie), with one
+// warning, and only the template played is read: a broken template far from the id stays unread.
+TEST_F(GameSceneTest, AnIdWithNoTemplatePlaysTheNearestLevelAndReadsNoOtherTemplate) {
+    WriteLevel(pinwood_test::TwoSquareLevel("80"));
+    const std::filesystem::path broken = dir / "res" / "Levels" / "50.json";
+    std::ofstream(broken) << "{ not json";
+    Resources::Get().ClearCache();
+    struct Row {
+        int32_t stored, played;
+        size_t warnings, errors;
+    };
+    const Row rows[] = {
+        {1, 1, 0, 0},            // there is one: no warning
+        {77, 80, 1, 0},          // nearest above; the broken level 50 is not read
+        {-5, 0, 1, 0},           // below every id
+        {2147483647, 80, 1, 0},  // far above: the distance does not overflow
+        {56, 80, 1, 1},          // 50 is nearest but unreadable (its error): the next, 80
+        {65, 80, 1, 1},          // 50 and 80 tie: the lower first, unreadable, then 80
+    };
+    PlayerData& player = *GameIgniter::Instance()->PlayerData;
+    for (const Row& row : rows) {
+        LogCapture log;
+        player.Model.CurrentLevelId = row.stored;
+        LevelManager::Instance()->LoadLevel();
+        EXPECT_EQ(LevelManager::Instance()->CurrentLevelId, row.played) << "stored " << row.stored;
+        EXPECT_EQ(player.Model.CurrentLevelId, row.played) << "the level played is stored";
+        ASSERT_NE(LevelManager::Instance()->Level, nullptr);
+        EXPECT_EQ(log.Count(LogChannel::Warning), row.warnings) << "stored " << row.stored;
+        EXPECT_EQ(log.Count(LogChannel::Error), row.errors) << "stored " << row.stored;
+    }
+}
+
+// After a win the next level's first frame shows it framed as it will rest, not the last level's
+// framing easing over; the framing of a level is different (level 1 here is six times
+// as wide as level 0).
+TEST_F(GameSceneTest, ALevelsFirstFrameAfterAWinShowsItSettledFraming) {
+    Json wide = pinwood_test::TwoSquareLevel("1");
+    const auto scale = [](Json& v) {
+        for (auto& x : v) x = x.get<float>() * 6.0f;
+    };
+    for (auto& piece : wide["Pieces"]) {
+        for (auto& pt : piece["Polygon"]) scale(pt);
+        scale(piece["Pin"]);
+        for (const char* t : {"CorrectTransform", "StartTransform"}) {
+            auto& pos = piece[t]["Position"];
+            pos[0] = pos[0].get<float>() * 6.0f;
+            pos[1] = pos[1].get<float>() * 6.0f;
+        }
+    }
+    for (auto& pt : wide["Outline"][0]) scale(pt);
+    WriteLevel(wide);
+    Resources::Get().ClearCache();
+    Camera* cam = Camera::Main();
+    ASSERT_NE(cam, nullptr);
+    const Vec3 level0 = cam->transform()->Position();
+    rt.StepFrames(120);
+    EXPECT_LT((cam->transform()->Position() - level0).Length(), 1e-3f) << "the first level opened framed";
+
+    LevelManager* lm = LevelManager::Instance();
+    const int starts = UIIngame::Instance().LevelStarts;
+    lm->WinGame();
+    int frames = 0;
+    while (UIIngame::Instance().LevelStarts == starts && frames < 60 * 10) {
+        rt.StepFrame();
+        ++frames;
+    }
+    ASSERT_EQ(lm->CurrentLevelId, 1) << "the next level did not load within " << frames << " frames";
+    const Vec3 first = cam->transform()->Position();
+    EXPECT_GT((first - level0).Length(), 0.5f) << "the wider level needs another framing";
+    rt.StepFrames(120);
+    const Vec3 settled = cam->transform()->Position();
+    EXPECT_NEAR(first.x, settled.x, 1e-3f);
+    EXPECT_NEAR(first.y, settled.y, 1e-3f);
+    EXPECT_NEAR(first.z, settled.z, 1e-3f);
 }
 
 }  // namespace

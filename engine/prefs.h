@@ -31,10 +31,13 @@ namespace engine {
 class Prefs {
   public:
     /// Opens <dataDir>/prefs.sqlite, creating the directory, file and table when absent, and loads every
-    /// value. On failure returns nullptr and, when `error` is given, a message naming the file and the
-    /// cause: held by another process, locked by another writer, not a database, damaged, read-only, or a
-    /// `prefs` table of another shape. Rows it cannot use (unknown kind, value of the wrong type) are
-    /// skipped with a logged warning.
+    /// value. A damaged file (not a database, damaged pages, a `prefs` table of another shape) is moved
+    /// aside whole with its -wal and -shm as prefs.sqlite.damaged-<UTC time>[-n], never changed; a new
+    /// store starts with every row that could still be read from it, and one error line says so.
+    /// On failure returns nullptr and, when `error` is given, a message naming the file and the cause:
+    /// held by another process, locked by another writer, read-only, not a regular file, a data
+    /// directory that can't be written, or a lock file that is a link. Rows it cannot use (unknown kind,
+    /// value of the wrong type) are skipped with a logged warning.
     static std::unique_ptr<Prefs> Open(const std::string& dataDir, std::string* error);
 
     /// Saves pending writes (logging an error if that fails) and releases the store.
@@ -86,6 +89,10 @@ class Prefs {
     const Value* Find(std::string_view key) const;
     void MarkDirty(std::string_view key);
     bool WriteDirty();
+    /// Opens path_ and loads it; on failure the cause, with *damaged telling whether the file itself is
+    /// damaged (not a database, damaged pages, a prefs table of another shape) rather than unusable.
+    bool Load(std::string* cause, bool* damaged);
+    void CloseDatabase();
     void Close();
 
     std::string path_;

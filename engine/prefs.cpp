@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -87,6 +88,25 @@ bool SameValue(const std::variant<int32_t, float, std::string>& a,
         return std::bit_cast<uint32_t>(*fa) == std::bit_cast<uint32_t>(std::get<float>(b));
     }
     return a == b;
+}
+
+// A column's value as text, for keeping a row that can't be loaded: blobs as x'hex'.
+std::string ValueAsText(sqlite3_stmt* stmt, int column) {
+    const int type = sqlite3_column_type(stmt, column);
+    if (type == SQLITE_NULL) return "NULL";
+    if (type == SQLITE_BLOB) {
+        static constexpr char kHex[] = "0123456789abcdef";
+        const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(stmt, column));
+        const int n = sqlite3_column_bytes(stmt, column);
+        std::string out = "x'";
+        for (int i = 0; i < n; ++i) {
+            out += kHex[bytes[i] >> 4];
+            out += kHex[bytes[i] & 15];
+        }
+        return out + "'";
+    }
+    return std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
+                       static_cast<size_t>(sqlite3_column_bytes(stmt, column)));
 }
 
 const char* SqlTypeName(int type) {
@@ -458,10 +478,12 @@ bool Prefs::Load(std::string* cause, bool* damaged) {
     }
     Stmt selectOwner(select);
     values_.clear();
+    skipped_.clear();
     while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
         auto skip = [&](const std::string& key, const std::string& why) {
             Debug::LogWarning("preference store " + path + ": skipping " + key + ": " + why);
         };
+        auto keepSkipped = [&](const std::string& key) { skipped_[key] = ValueAsText(select, 2); };
         if (sqlite3_column_type(select, 0) != SQLITE_TEXT) {
             skip("a row", std::string("its key is ") + SqlTypeName(sqlite3_column_type(select, 0)));
             continue;
@@ -475,6 +497,7 @@ bool Prefs::Load(std::string* cause, bool* damaged) {
             const sqlite3_int64 v = sqlite3_column_int64(select, 2);
             if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) {
                 skip("key " + Quoted(key), std::to_string(v) + " does not fit a 32-bit int");
+                keepSkipped(key);
                 continue;
             }
             values_.emplace(std::move(key), static_cast<int32_t>(v));
@@ -487,10 +510,12 @@ bool Prefs::Load(std::string* cause, bool* damaged) {
         } else {
             skip("key " + Quoted(key),
                  "unexpected kind " + Quoted(kind) + " with a value of type " + SqlTypeName(type));
+            keepSkipped(key);
         }
     }
     if (rc != SQLITE_DONE) {
         values_.clear();
+        skipped_.clear();
         return failRc(rc);
     }
     selectOwner.reset();
@@ -578,6 +603,7 @@ void Prefs::Set(std::string_view key, Value value) {
 }
 
 void Prefs::MarkDirty(std::string_view key) {
+    if (auto it = skipped_.find(key); it != skipped_.end()) skipped_.erase(it);
     if (dirty_.find(key) == dirty_.end()) dirty_.emplace(key);
 }
 
@@ -608,6 +634,29 @@ bool Prefs::HasKey(std::string_view key) const {
     return Find(key) != nullptr;
 }
 
+std::string Prefs::StoredText(std::string_view key) const {
+    if (const Value* value = Find(key)) {
+        if (const int32_t* i = std::get_if<int32_t>(value)) return std::to_string(*i);
+        if (const float* f = std::get_if<float>(value)) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.9g", static_cast<double>(*f));
+            return text;
+        }
+        return std::get<std::string>(*value);
+    }
+    auto it = skipped_.find(key);
+    return it == skipped_.end() ? std::string() : it->second;
+}
+
+std::string Prefs::StoredKind(std::string_view key) const {
+    if (const Value* value = Find(key)) {
+        if (std::holds_alternative<int32_t>(*value)) return kKindInt;
+        if (std::holds_alternative<float>(*value)) return kKindFloat;
+        return kKindString;
+    }
+    return skipped_.find(key) == skipped_.end() ? "" : "skipped";
+}
+
 void Prefs::DeleteKey(std::string_view key) {
     auto it = values_.find(key);
     if (it == values_.end()) return;
@@ -617,6 +666,7 @@ void Prefs::DeleteKey(std::string_view key) {
 
 void Prefs::DeleteAll() {
     values_.clear();
+    skipped_.clear();
     dirty_.clear();
     clearAll_ = true;
 }

@@ -58,6 +58,12 @@ class Prefs {
     std::string GetString(std::string_view key, std::string_view def = "") const;
     /// True when the key holds a value of any kind.
     bool HasKey(std::string_view key) const;
+    /// The value as text whatever its kind ("30" for the int 30), including a row of the file that was
+    /// skipped at Open (a blob reads as x'hex'); "" when nothing is stored. For keeping a damaged value
+    /// aside before it is replaced.
+    std::string StoredText(std::string_view key) const;
+    /// The kind of what is stored: "int", "float", "string", "skipped" (a row Open could not use), or "".
+    std::string StoredKind(std::string_view key) const;
 
     void DeleteKey(std::string_view key);
     void DeleteAll();
@@ -101,6 +107,8 @@ class Prefs {
     Stmt begin_, commit_, rollback_, upsert_, deleteOne_, deleteAll_;
 
     std::unordered_map<std::string, Value, KeyHash, KeyEq> values_;
+    // Rows of the file that Open skipped, as text; dropped once their key is written or deleted.
+    std::unordered_map<std::string, std::string, KeyHash, KeyEq> skipped_;
     // Keys changed since the last Save; a dirty key missing from values_ is deleted from the file.
     std::unordered_set<std::string, KeyHash, KeyEq> dirty_;
     // DeleteAll since the last Save: the file's rows are cleared before the dirty keys are written.

@@ -661,6 +661,13 @@ TEST_F(PrefsTest, UnusableRowsAreSkippedWithAWarning) {
         EXPECT_TRUE(log.Contains(LogChannel::Warning, "'"s + key + "'")) << key;
     }
     EXPECT_EQ(log.Count(LogChannel::Warning), 6u);
+    // What was skipped can still be seen, to be kept aside before it is replaced.
+    EXPECT_EQ(prefs->StoredKind("string.as.blob"), "skipped");
+    EXPECT_EQ(prefs->StoredText("string.as.blob"), "x'00ff'");
+    EXPECT_EQ(prefs->StoredText("int.too.big"), "4294967296");
+    EXPECT_EQ(prefs->StoredKind("good"), "int");
+    EXPECT_EQ(prefs->StoredText("good"), "7");
+    EXPECT_EQ(prefs->StoredKind("absent"), "");
 
     // Writing a skipped key replaces its row.
     prefs->SetInt("bool", 1);

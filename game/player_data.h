@@ -11,8 +11,9 @@
 namespace pinwood {
 
 struct PlayerDataModel {
-    /// Far beyond any real play, and low enough that LevelsPassed plus an offset never overflows.
-    static constexpr int32_t kMaxLevelsPassed = 1'000'000'000;
+    /// Far beyond any real play (244 levels), and far enough below the int maximum that LevelsPassed
+    /// plus an offset or a level's reward never overflows. A win at the ceiling leaves it there.
+    static constexpr int32_t kMaxLevelsPassed = 10'000'000;
 
     int32_t LevelsPassed = 0;
     int32_t CurrentLevelId = -1;

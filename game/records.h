@@ -137,7 +137,8 @@ inline std::string ReadStoredRecord(const std::string& key, const char* fallback
     const std::string text = engine::PlayerPrefs::StoredText(key);
     const std::string slot = KeepAside(key, text);
     engine::Debug::LogError(key + ": the stored record is not text but " +
-                            (kind == "skipped" ? std::string("a value the store can't load") : "a " + kind) +
+                            (kind == "skipped" ? std::string("a value the store can't load")
+                                               : (kind == "int" ? "an " : "a ") + kind) +
                             " (" + text.substr(0, 80) + "); it is kept under \"" + slot + "\" and " +
                             fallback);
     return "";

@@ -65,6 +65,14 @@ bool HasKey(std::string_view key) {
     Prefs* p = Store();
     return p && p->HasKey(key);
 }
+std::string StoredText(std::string_view key) {
+    Prefs* p = Store();
+    return p ? p->StoredText(key) : std::string();
+}
+std::string StoredKind(std::string_view key) {
+    Prefs* p = Store();
+    return p ? p->StoredKind(key) : std::string();
+}
 void DeleteKey(std::string_view key) {
     if (Prefs* p = Store()) p->DeleteKey(key);
 }

@@ -35,6 +35,9 @@ int32_t GetInt(std::string_view key, int32_t def = 0);
 float GetFloat(std::string_view key, float def = 0.0f);
 std::string GetString(std::string_view key, std::string_view def = "");
 bool HasKey(std::string_view key);
+/// See Prefs::StoredText and Prefs::StoredKind.
+std::string StoredText(std::string_view key);
+std::string StoredKind(std::string_view key);
 void DeleteKey(std::string_view key);
 void DeleteAll();
 bool Save();

@@ -3,13 +3,18 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <bit>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <type_traits>
 #include <utility>
@@ -83,6 +88,25 @@ bool SameValue(const std::variant<int32_t, float, std::string>& a,
         return std::bit_cast<uint32_t>(*fa) == std::bit_cast<uint32_t>(std::get<float>(b));
     }
     return a == b;
+}
+
+// A column's value as text, for keeping a row that can't be loaded: blobs as x'hex'.
+std::string ValueAsText(sqlite3_stmt* stmt, int column) {
+    const int type = sqlite3_column_type(stmt, column);
+    if (type == SQLITE_NULL) return "NULL";
+    if (type == SQLITE_BLOB) {
+        static constexpr char kHex[] = "0123456789abcdef";
+        const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(stmt, column));
+        const int n = sqlite3_column_bytes(stmt, column);
+        std::string out = "x'";
+        for (int i = 0; i < n; ++i) {
+            out += kHex[bytes[i] >> 4];
+            out += kHex[bytes[i] & 15];
+        }
+        return out + "'";
+    }
+    return std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
+                       static_cast<size_t>(sqlite3_column_bytes(stmt, column)));
 }
 
 const char* SqlTypeName(int type) {
@@ -180,6 +204,122 @@ void Prefs::StmtDeleter::operator()(sqlite3_stmt* stmt) const {
     sqlite3_finalize(stmt);
 }
 
+namespace {
+
+// A damaged file's rows, read from a scratch copy of the set-aside file.
+struct Salvaged {
+    std::vector<std::pair<std::string, std::variant<int32_t, float, std::string>>> rows;
+};
+
+// Reads one row of (key, kind, value); kind may be NULL when the table has no kind column, and the
+// value's own type then decides. Returns false for a row that can't be used.
+bool ReadSalvageRow(sqlite3_stmt* stmt, bool hasKind,
+                    std::pair<std::string, std::variant<int32_t, float, std::string>>* row) {
+    const int keyType = sqlite3_column_type(stmt, 0);
+    if (keyType != SQLITE_TEXT && keyType != SQLITE_INTEGER) return false;
+    row->first.assign(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)),
+                      static_cast<size_t>(sqlite3_column_bytes(stmt, 0)));
+    const auto* kindText = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
+    const std::string_view kind = kindText ? kindText : "";
+    const int type = sqlite3_column_type(stmt, 2);
+    const bool anyKind = !hasKind;
+    if ((kind == kKindInt || anyKind) && type == SQLITE_INTEGER) {
+        const sqlite3_int64 v = sqlite3_column_int64(stmt, 2);
+        if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) return false;
+        row->second = static_cast<int32_t>(v);
+    } else if ((kind == kKindFloat || anyKind) && type == SQLITE_FLOAT) {
+        row->second = static_cast<float>(sqlite3_column_double(stmt, 2));
+    } else if ((kind == kKindString || anyKind) && type == SQLITE_TEXT) {
+        row->second = std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2)),
+                                  static_cast<size_t>(sqlite3_column_bytes(stmt, 2)));
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Every row of a damaged store that still reads. A scan stops at the first damaged page, so the table
+// is read forwards and then backwards by rowid, which reaches the rows on both sides of one bad spot.
+Salvaged SalvageRows(const std::string& file) {
+    Salvaged out;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_close_v2(db);
+        return out;
+    }
+    std::unordered_set<std::string> seen;
+    static constexpr struct {
+        const char* sql;
+        bool hasKind;
+    } kQueries[] = {
+        {"SELECT key, kind, value FROM prefs ORDER BY rowid", true},
+        {"SELECT key, kind, value FROM prefs ORDER BY rowid DESC", true},
+        {"SELECT key, NULL, value FROM prefs ORDER BY rowid", false},
+        {"SELECT key, NULL, value FROM prefs ORDER BY rowid DESC", false},
+    };
+    bool kindReadable = false;
+    for (const auto& q : kQueries) {
+        if (!q.hasKind && kindReadable) break;  // the table has its kind column: no guessing
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db, q.sql, -1, &stmt, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(stmt);
+            continue;
+        }
+        if (q.hasKind) kindReadable = true;
+        std::pair<std::string, std::variant<int32_t, float, std::string>> row;
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            if (ReadSalvageRow(stmt, q.hasKind, &row) && seen.insert(row.first).second) {
+                out.rows.push_back(row);
+            }
+        }
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close_v2(db);
+    return out;
+}
+
+// A truncated file's header still counts the lost pages, and SQLite then refuses even the schema; on the
+// scratch copy the count is set to the pages that are really there.
+void FitPageCountToFile(const std::string& file) {
+    std::fstream f(file, std::ios::binary | std::ios::in | std::ios::out);
+    unsigned char header[100];
+    if (!f.read(reinterpret_cast<char*>(header), sizeof header)) return;
+    if (std::memcmp(header, "SQLite format 3", 16) != 0) return;
+    uint32_t pageSize = (uint32_t(header[16]) << 8) | header[17];
+    if (pageSize == 1) pageSize = 65536;
+    if (pageSize < 512) return;
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(file, ec);
+    if (ec) return;
+    const auto pages = static_cast<uint32_t>(size / pageSize);
+    const unsigned char count[4] = {
+        static_cast<unsigned char>(pages >> 24), static_cast<unsigned char>(pages >> 16),
+        static_cast<unsigned char>(pages >> 8), static_cast<unsigned char>(pages)};
+    f.seekp(28);
+    f.write(reinterpret_cast<const char*>(count), sizeof count);
+}
+
+// "20261224T124000Z": sorts as it reads.
+std::string UtcStamp() {
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
+    return text;
+}
+
+bool AnyExists(const std::string& base) {
+    std::error_code ec;
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        if (std::filesystem::exists(std::filesystem::symlink_status(base + suffix, ec))) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 std::unique_ptr<Prefs> Prefs::Open(const std::string& dataDir, std::string* error) {
     const std::string path = (std::filesystem::path(dataDir) / kFileName).string();
     auto fail = [&](const std::string& cause) -> std::unique_ptr<Prefs> {
@@ -196,10 +336,16 @@ std::unique_ptr<Prefs> Prefs::Open(const std::string& dataDir, std::string* erro
     prefs->path_ = path;
 
     // O_CLOEXEC: a child process (browser, helper) must not inherit the lock and outlive us holding it.
+    // O_NOFOLLOW: a link planted in the data directory must not make us create or lock a file elsewhere.
     const std::string lockPath = path + kLockSuffix;
-    prefs->lockFd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    prefs->lockFd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (prefs->lockFd_ < 0) {
+        if (errno == ELOOP) return fail("the lock file " + lockPath + " is a symbolic link; remove it");
         return fail("cannot open the lock file " + lockPath + " (" + std::strerror(errno) + ")");
+    }
+    struct stat lockStat {};
+    if (::fstat(prefs->lockFd_, &lockStat) != 0 || !S_ISREG(lockStat.st_mode)) {
+        return fail("the lock file " + lockPath + " is not a regular file");
     }
     if (::flock(prefs->lockFd_, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EWOULDBLOCK) {
@@ -208,13 +354,93 @@ std::unique_ptr<Prefs> Prefs::Open(const std::string& dataDir, std::string* erro
         return fail("cannot lock " + lockPath + " (" + std::strerror(errno) + ")");
     }
 
+    std::string cause;
+    bool damaged = false;
+    if (prefs->Load(&cause, &damaged)) return prefs;
+    prefs->CloseDatabase();
+    if (!damaged) return fail(cause);
+    const std::string damage = cause;
+
+    // A damaged store must not lock the player out: it is set aside whole, untouched, and a new one
+    // takes its place with every row that still reads. The lock stays held throughout.
+    const std::string stamp = UtcStamp();
+    std::string aside = path + ".damaged-" + stamp;
+    for (int n = 2; AnyExists(aside); ++n) aside = path + ".damaged-" + stamp + "-" + std::to_string(n);
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        const std::string from = path + suffix;
+        if (!std::filesystem::exists(std::filesystem::symlink_status(from, ec))) continue;
+        std::filesystem::rename(from, aside + suffix, ec);
+        if (ec) {
+            return fail(damage + "; it can't be moved aside to " + aside + suffix + " (" + ec.message() +
+                        ")");
+        }
+    }
+    // Read from a scratch copy: opening a database may write to it (WAL recovery), and the kept bytes
+    // stay exactly as they were found.
+    const std::string scratch = aside + ".reading";
+    Salvaged salvaged;
+    bool copied =
+        std::filesystem::copy_file(aside, scratch, std::filesystem::copy_options::overwrite_existing, ec);
+    if (copied && std::filesystem::exists(aside + "-wal", ec)) {
+        copied = std::filesystem::copy_file(aside + "-wal", scratch + "-wal",
+                                            std::filesystem::copy_options::overwrite_existing, ec);
+    }
+    if (copied) {
+        FitPageCountToFile(scratch);
+        salvaged = SalvageRows(scratch);
+    }
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(scratch + suffix, ec);
+
+    if (!prefs->Load(&cause, &damaged)) {
+        prefs->CloseDatabase();
+        return fail("a new store can't be made after setting the damaged one aside as " + aside + ": " +
+                    cause);
+    }
+    for (auto& [key, value] : salvaged.rows) prefs->Set(key, std::move(value));
+    const bool saved = prefs->Save();
+    Debug::LogError("preference store " + path + ": " + damage + "; the damaged file is kept as " + aside +
+                    " and a new store is used with the " + std::to_string(salvaged.rows.size()) +
+                    " values that could still be read" + (saved ? "" : " (not yet saved)"));
+    return prefs;
+}
+
+bool Prefs::Load(std::string* cause, bool* damaged) {
+    const std::string& path = path_;
+    *damaged = false;
+    auto fail = [&](const std::string& why) {
+        *cause = why;
+        return false;
+    };
+    auto failRc = [&](int rc) {
+        const int primary = rc & 0xff;
+        *damaged = primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+        return fail(Describe(db_, rc));
+    };
+    auto failDamaged = [&](const std::string& why) {
+        *damaged = true;
+        return fail(why);
+    };
+
+    // Refused before SQLite sees it: a directory or device in the file's place is not damage we can
+    // set aside, and opening it would be a confusing error.
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        return fail("cannot open the file (it is not a regular file)");
+    }
+
     int rc = sqlite3_open_v2(
-        path.c_str(), &prefs->db_,
+        path.c_str(), &db_,
         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE, nullptr);
-    sqlite3* db = prefs->db_;
-    if (rc != SQLITE_OK) return fail(Describe(db, rc));
+    sqlite3* db = db_;
+    if (rc != SQLITE_OK) return failRc(rc);
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    // Until the file is known sound, closing must neither checkpoint a -wal into it nor delete the -wal:
+    // a refused or damaged store is left exactly as it was found.
+    int keepWal = 1;
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &keepWal);
     // SQLite quietly falls back to read-only when it cannot write; every Save would then fail.
     if (sqlite3_db_readonly(db, "main") == 1) return fail("the file is read-only");
 
@@ -222,39 +448,42 @@ std::unique_ptr<Prefs> Prefs::Open(const std::string& dataDir, std::string* erro
     // to WAL rewrites the header). The first read of the header fails on a file that is not a database.
     bool exists = false;
     std::string problem;
-    if ((rc = Exec(db, "BEGIN")) != SQLITE_OK) return fail(Describe(db, rc));
-    if ((rc = CheckFile(db, &exists, &problem)) != SQLITE_OK) return fail(Describe(db, rc));
-    if (!problem.empty()) return fail(problem);
-    if ((rc = Exec(db, "COMMIT")) != SQLITE_OK) return fail(Describe(db, rc));
+    if ((rc = Exec(db, "BEGIN")) != SQLITE_OK) return failRc(rc);
+    if ((rc = CheckFile(db, &exists, &problem)) != SQLITE_OK) return failRc(rc);
+    if (!problem.empty()) return failDamaged(problem);
+    if ((rc = Exec(db, "COMMIT")) != SQLITE_OK) return failRc(rc);
 
     std::vector<std::string> rows;
-    if ((rc = QueryColumn(db, "PRAGMA journal_mode=WAL", &rows)) != SQLITE_OK) return fail(Describe(db, rc));
+    if ((rc = QueryColumn(db, "PRAGMA journal_mode=WAL", &rows)) != SQLITE_OK) return failRc(rc);
     if (rows.empty() || rows[0] != "wal") {
         return fail("cannot switch to WAL journaling (mode stays " + (rows.empty() ? "unknown" : rows[0]) +
                     ")");
     }
-    if ((rc = Exec(db, "PRAGMA synchronous=FULL")) != SQLITE_OK) return fail(Describe(db, rc));
+    if ((rc = Exec(db, "PRAGMA synchronous=FULL")) != SQLITE_OK) return failRc(rc);
 
     // Load under the write lock: a writer holding the file fails Open instead of failing Saves later.
-    if ((rc = Exec(db, "BEGIN IMMEDIATE")) != SQLITE_OK) return fail(Describe(db, rc));
+    if ((rc = Exec(db, "BEGIN IMMEDIATE")) != SQLITE_OK) return failRc(rc);
     if (!exists) {
         const std::string create = std::string("CREATE TABLE IF NOT EXISTS ") + kSchema;
-        if ((rc = Exec(db, create.c_str())) != SQLITE_OK) return fail(Describe(db, rc));
+        if ((rc = Exec(db, create.c_str())) != SQLITE_OK) return failRc(rc);
         // A tool may have made its own table since the check.
-        if ((rc = CheckTable(db, &exists, &problem)) != SQLITE_OK) return fail(Describe(db, rc));
-        if (!problem.empty()) return fail(problem);
+        if ((rc = CheckTable(db, &exists, &problem)) != SQLITE_OK) return failRc(rc);
+        if (!problem.empty()) return failDamaged(problem);
     }
 
     sqlite3_stmt* select = nullptr;
     if ((rc = sqlite3_prepare_v2(db, "SELECT key, kind, value FROM prefs", -1, &select, nullptr)) !=
         SQLITE_OK) {
-        return fail(Describe(db, rc));
+        return failRc(rc);
     }
     Stmt selectOwner(select);
+    values_.clear();
+    skipped_.clear();
     while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
         auto skip = [&](const std::string& key, const std::string& why) {
             Debug::LogWarning("preference store " + path + ": skipping " + key + ": " + why);
         };
+        auto keepSkipped = [&](const std::string& key) { skipped_[key] = ValueAsText(select, 2); };
         if (sqlite3_column_type(select, 0) != SQLITE_TEXT) {
             skip("a row", std::string("its key is ") + SqlTypeName(sqlite3_column_type(select, 0)));
             continue;
@@ -268,45 +497,54 @@ std::unique_ptr<Prefs> Prefs::Open(const std::string& dataDir, std::string* erro
             const sqlite3_int64 v = sqlite3_column_int64(select, 2);
             if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) {
                 skip("key " + Quoted(key), std::to_string(v) + " does not fit a 32-bit int");
+                keepSkipped(key);
                 continue;
             }
-            prefs->values_.emplace(std::move(key), static_cast<int32_t>(v));
+            values_.emplace(std::move(key), static_cast<int32_t>(v));
         } else if (kind == kKindFloat && type == SQLITE_FLOAT) {
-            prefs->values_.emplace(std::move(key), static_cast<float>(sqlite3_column_double(select, 2)));
+            values_.emplace(std::move(key), static_cast<float>(sqlite3_column_double(select, 2)));
         } else if (kind == kKindString && type == SQLITE_TEXT) {
             std::string value(reinterpret_cast<const char*>(sqlite3_column_text(select, 2)),
                               static_cast<size_t>(sqlite3_column_bytes(select, 2)));
-            prefs->values_.emplace(std::move(key), std::move(value));
+            values_.emplace(std::move(key), std::move(value));
         } else {
             skip("key " + Quoted(key),
                  "unexpected kind " + Quoted(kind) + " with a value of type " + SqlTypeName(type));
+            keepSkipped(key);
         }
     }
-    if (rc != SQLITE_DONE) return fail(Describe(db, rc));
+    if (rc != SQLITE_DONE) {
+        values_.clear();
+        skipped_.clear();
+        return failRc(rc);
+    }
     selectOwner.reset();
-    if ((rc = Exec(db, "COMMIT")) != SQLITE_OK) return fail(Describe(db, rc));
+    if ((rc = Exec(db, "COMMIT")) != SQLITE_OK) return failRc(rc);
 
     // Prepared once and reused by every Save.
     struct {
         Stmt* stmt;
         const char* sql;
     } const statements[] = {
-        {&prefs->begin_, "BEGIN IMMEDIATE"},
-        {&prefs->commit_, "COMMIT"},
-        {&prefs->rollback_, "ROLLBACK"},
-        {&prefs->upsert_,
+        {&begin_, "BEGIN IMMEDIATE"},
+        {&commit_, "COMMIT"},
+        {&rollback_, "ROLLBACK"},
+        {&upsert_,
          "INSERT INTO prefs(key, kind, value) VALUES(?1, ?2, ?3) "
          "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value"},
-        {&prefs->deleteOne_, "DELETE FROM prefs WHERE key = ?1"},
-        {&prefs->deleteAll_, "DELETE FROM prefs"},
+        {&deleteOne_, "DELETE FROM prefs WHERE key = ?1"},
+        {&deleteAll_, "DELETE FROM prefs"},
     };
     for (const auto& s : statements) {
         sqlite3_stmt* stmt = nullptr;
         rc = sqlite3_prepare_v3(db, s.sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
-        if (rc != SQLITE_OK) return fail(Describe(db, rc));
+        if (rc != SQLITE_OK) return failRc(rc);
         s.stmt->reset(stmt);
     }
-    return prefs;
+    keepWal = 0;
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &keepWal);
+    return true;
 }
 
 Prefs::~Prefs() {
@@ -318,7 +556,7 @@ Prefs::~Prefs() {
     Close();
 }
 
-void Prefs::Close() {
+void Prefs::CloseDatabase() {
     begin_.reset();
     commit_.reset();
     rollback_.reset();
@@ -327,6 +565,10 @@ void Prefs::Close() {
     deleteAll_.reset();
     if (db_) sqlite3_close_v2(db_);
     db_ = nullptr;
+}
+
+void Prefs::Close() {
+    CloseDatabase();
     // Only after the database is closed, so the next opener finds no connection of ours.
     if (lockFd_ >= 0) ::close(lockFd_);
     lockFd_ = -1;
@@ -361,6 +603,7 @@ void Prefs::Set(std::string_view key, Value value) {
 }
 
 void Prefs::MarkDirty(std::string_view key) {
+    if (auto it = skipped_.find(key); it != skipped_.end()) skipped_.erase(it);
     if (dirty_.find(key) == dirty_.end()) dirty_.emplace(key);
 }
 
@@ -391,6 +634,29 @@ bool Prefs::HasKey(std::string_view key) const {
     return Find(key) != nullptr;
 }
 
+std::string Prefs::StoredText(std::string_view key) const {
+    if (const Value* value = Find(key)) {
+        if (const int32_t* i = std::get_if<int32_t>(value)) return std::to_string(*i);
+        if (const float* f = std::get_if<float>(value)) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.9g", static_cast<double>(*f));
+            return text;
+        }
+        return std::get<std::string>(*value);
+    }
+    auto it = skipped_.find(key);
+    return it == skipped_.end() ? std::string() : it->second;
+}
+
+std::string Prefs::StoredKind(std::string_view key) const {
+    if (const Value* value = Find(key)) {
+        if (std::holds_alternative<int32_t>(*value)) return kKindInt;
+        if (std::holds_alternative<float>(*value)) return kKindFloat;
+        return kKindString;
+    }
+    return skipped_.find(key) == skipped_.end() ? "" : "skipped";
+}
+
 void Prefs::DeleteKey(std::string_view key) {
     auto it = values_.find(key);
     if (it == values_.end()) return;
@@ -400,6 +666,7 @@ void Prefs::DeleteKey(std::string_view key) {
 
 void Prefs::DeleteAll() {
     values_.clear();
+    skipped_.clear();
     dirty_.clear();
     clearAll_ = true;
 }

@@ -31,10 +31,13 @@ namespace engine {
 class Prefs {
   public:
     /// Opens <dataDir>/prefs.sqlite, creating the directory, file and table when absent, and loads every
-    /// value. On failure returns nullptr and, when `error` is given, a message naming the file and the
-    /// cause: held by another process, locked by another writer, not a database, damaged, read-only, or a
-    /// `prefs` table of another shape. Rows it cannot use (unknown kind, value of the wrong type) are
-    /// skipped with a logged warning.
+    /// value. A damaged file (not a database, damaged pages, a `prefs` table of another shape) is moved
+    /// aside whole with its -wal and -shm as prefs.sqlite.damaged-<UTC time>[-n], never changed; a new
+    /// store starts with every row that could still be read from it, and one error line says so.
+    /// On failure returns nullptr and, when `error` is given, a message naming the file and the cause:
+    /// held by another process, locked by another writer, read-only, not a regular file, a data
+    /// directory that can't be written, or a lock file that is a link. Rows it cannot use (unknown kind,
+    /// value of the wrong type) are skipped with a logged warning.
     static std::unique_ptr<Prefs> Open(const std::string& dataDir, std::string* error);
 
     /// Saves pending writes (logging an error if that fails) and releases the store.
@@ -55,6 +58,12 @@ class Prefs {
     std::string GetString(std::string_view key, std::string_view def = "") const;
     /// True when the key holds a value of any kind.
     bool HasKey(std::string_view key) const;
+    /// The value as text whatever its kind ("30" for the int 30), including a row of the file that was
+    /// skipped at Open (a blob reads as x'hex'); "" when nothing is stored. For keeping a damaged value
+    /// aside before it is replaced.
+    std::string StoredText(std::string_view key) const;
+    /// The kind of what is stored: "int", "float", "string", "skipped" (a row Open could not use), or "".
+    std::string StoredKind(std::string_view key) const;
 
     void DeleteKey(std::string_view key);
     void DeleteAll();
@@ -86,6 +95,10 @@ class Prefs {
     const Value* Find(std::string_view key) const;
     void MarkDirty(std::string_view key);
     bool WriteDirty();
+    /// Opens path_ and loads it; on failure the cause, with *damaged telling whether the file itself is
+    /// damaged (not a database, damaged pages, a prefs table of another shape) rather than unusable.
+    bool Load(std::string* cause, bool* damaged);
+    void CloseDatabase();
     void Close();
 
     std::string path_;
@@ -94,6 +107,8 @@ class Prefs {
     Stmt begin_, commit_, rollback_, upsert_, deleteOne_, deleteAll_;
 
     std::unordered_map<std::string, Value, KeyHash, KeyEq> values_;
+    // Rows of the file that Open skipped, as text; dropped once their key is written or deleted.
+    std::unordered_map<std::string, std::string, KeyHash, KeyEq> skipped_;
     // Keys changed since the last Save; a dirty key missing from values_ is deleted from the file.
     std::unordered_set<std::string, KeyHash, KeyEq> dirty_;
     // DeleteAll since the last Save: the file's rows are cleared before the dirty keys are written.

@@ -125,14 +125,13 @@ bool GameConfigModel::FromText(const std::string& text, GameConfigModel& out, st
 
 void GameConfig::LoadData() {
     ThemeCount = static_cast<int>(ProgressSkinIds.size());
-    const std::string text = engine::PlayerPrefs::GetString(kPrefsKey, "");
+    const std::string text = records::ReadStoredRecord(kPrefsKey, "the defaults are used");
     Model = GameConfigModel{};
     std::string why;
     if (!text.empty() && !GameConfigModel::FromText(text, Model, &why)) {
+        const std::string slot = records::KeepAside(kPrefsKey, text);
         engine::Debug::LogError(std::string("GameConfig: the stored record can't be read (") + why +
-                                "); it is kept under \"GameConfig.unreadable\" and the defaults are used");
-        engine::PlayerPrefs::SetString(std::string(kPrefsKey) + ".unreadable", text);
-        engine::PlayerPrefs::Save();
+                                "); it is kept under \"" + slot + "\" and the defaults are used");
         Model = GameConfigModel{};
     }
     if (Model.EnableHand) CreateHandCursor();

@@ -84,8 +84,9 @@ class GameConfig {
     void SetPlayerData(PlayerData* playerData) { _playerData = playerData; }
 
     /// Load the record from the preference store (defaults when absent or empty; an unreadable
-    /// record is kept under "GameConfig.unreadable" and the defaults are used). With
-    /// Model.EnableHand the hand cursor is created under the parent of the in-game HUD.
+    /// record, or one of another kind, is kept aside under "GameConfig.unreadable[.n]", records::KeepAside,
+    /// and the defaults are used). With Model.EnableHand the hand cursor is created under the parent of the
+    /// in-game HUD.
     void LoadData();
     void SaveData();
     void Reset();

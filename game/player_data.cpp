@@ -6,7 +6,9 @@
 #include "engine/application.h"
 #include "engine/log.h"
 #include "engine/player_prefs.h"
+#include "engine/resources.h"
 #include "game/records.h"
+#include "game/themes.h"
 
 namespace pinwood {
 
@@ -53,27 +55,63 @@ bool PlayerDataModel::FromText(const std::string& text, PlayerDataModel& out, st
     return true;
 }
 
+namespace {
+
+// Whether a theme asset exists for the id, without loading it. With no theme of that folder at all
+// (a build without them) nothing can be judged, and every id passes.
+bool ThemeKnown(const std::string& folder, const std::string& path) {
+    auto& resources = engine::Resources::Get();
+    if (resources.List(folder, {".json"}).empty()) return true;
+    return !resources.Resolve(path, {".json"}).empty();
+}
+
+}  // namespace
+
+bool PlayerDataModel::MakeSound(std::vector<std::string>* fixes) {
+    auto fix = [&](const char* field, int32_t& value, int32_t sound) {
+        fixes->push_back(std::string(field) + " " + std::to_string(value) + " reads as " +
+                         std::to_string(sound));
+        value = sound;
+    };
+    if (LevelsPassed < 0) fix("LevelsPassed", LevelsPassed, 0);
+    if (LevelsPassed > kMaxLevelsPassed) fix("LevelsPassed", LevelsPassed, kMaxLevelsPassed);
+    if (!ThemeKnown("UnlockableThemes", UnlockableTheme::MaterialPath(SelectedMaterialId))) {
+        fix("SelectedMaterialId (no such material)", SelectedMaterialId, 0);
+    }
+    if (!ThemeKnown("UnlockableBackgrounds", UnlockableTheme::BackgroundPath(SelectedBackgroundId))) {
+        fix("SelectedBackgroundId (no such wallpaper)", SelectedBackgroundId, 0);
+    }
+    return fixes->empty();
+}
+
 void PlayerData::LoadData() {
-    const std::string text = engine::PlayerPrefs::GetString(kPrefsKey, "");
+    const std::string text = records::ReadStoredRecord(kPrefsKey, "a new record is used");
     const std::string& version = engine::Application::Version();
     bool created = text.empty();
     if (!created) {
         std::string why;
         if (!PlayerDataModel::FromText(text, Model, &why)) {
             // Keep what could not be read so nothing is lost, and start over.
+            const std::string slot = records::KeepAside(kPrefsKey, text);
             engine::Debug::LogError("PlayerData: the stored record can't be read (" + why +
-                                    "); it is kept under \"PlayerData.unreadable\" and a new record is used");
-            engine::PlayerPrefs::SetString(std::string(kPrefsKey) + ".unreadable", text);
+                                    "); it is kept under \"" + slot + "\" and a new record is used");
             created = true;
-        } else if (Model.CurrentVersion != version) {
-            Model.CurrentVersion = version;
-            SaveData();
+        } else {
+            std::vector<std::string> fixes;
+            if (!Model.MakeSound(&fixes)) {
+                // Values no game could have written: read as the nearest sound ones, the text kept.
+                std::string list;
+                for (const std::string& f : fixes) list += (list.empty() ? "" : ", ") + f;
+                const std::string slot = records::KeepAside(kPrefsKey, text);
+                engine::Debug::LogWarning("PlayerData: " + list + "; the stored record is kept under \"" +
+                                          slot + "\"");
+            }
+            if (Model.CurrentVersion != version) Model.CurrentVersion = version;
         }
     }
     if (created) {
         Model = PlayerDataModel{};
         Model.CurrentVersion = version;
-        SaveData();
     }
     if (Model.ClaimedThemeIds.empty()) Model.ClaimedThemeIds = {0, Model.SelectedMaterialId};
     if (Model.ClaimedBackgroundIds.empty()) Model.ClaimedBackgroundIds = {0};
@@ -91,7 +129,8 @@ void PlayerData::DeleteData() {
 }
 
 void PlayerData::IncreaseProgress() {
-    Model.LevelsPassed += 1;
+    // Saturates: a counter at its ceiling stays there instead of overflowing.
+    if (Model.LevelsPassed < PlayerDataModel::kMaxLevelsPassed) Model.LevelsPassed += 1;
     SaveData();
 }
 

@@ -11,6 +11,10 @@
 namespace pinwood {
 
 struct PlayerDataModel {
+    /// Far beyond any real play (244 levels), and far enough below the int maximum that LevelsPassed
+    /// plus an offset or a level's reward never overflows. A win at the ceiling leaves it there.
+    static constexpr int32_t kMaxLevelsPassed = 10'000'000;
+
     int32_t LevelsPassed = 0;
     int32_t CurrentLevelId = -1;
     bool VibrationDisabled = false;
@@ -25,6 +29,9 @@ struct PlayerDataModel {
     engine::Json ToJson() const;
     /// Missing keys keep the new-record values; unknown keys are ignored; lists may be null.
     static bool FromText(const std::string& text, PlayerDataModel& out, std::string* why);
+    /// Puts values no game writes (LevelsPassed below 0 or above kMaxLevelsPassed, a selected material
+    /// or wallpaper with no asset) at the nearest sound value; false with one line per fix when any.
+    bool MakeSound(std::vector<std::string>* fixes);
 };
 
 class PlayerData {

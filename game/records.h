@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/log.h"
 #include "engine/object.h"
+#include "engine/player_prefs.h"
 
 namespace pinwood::records {
 
@@ -23,20 +25,7 @@ struct Reader {
     void Int(const char* key, int32_t& out) {
         auto it = json.find(key);
         if (it == json.end() || !Ok()) return;
-        if (it->is_number_integer()) {
-            const auto v = it->get<int64_t>();
-            if (v >= INT32_MIN && v <= INT32_MAX) {
-                out = static_cast<int32_t>(v);
-                return;
-            }
-        } else if (it->is_number_float()) {
-            const double d = it->get<double>();
-            if (std::isfinite(d) && d == std::floor(d) && d >= INT32_MIN && d <= INT32_MAX) {
-                out = static_cast<int32_t>(d);
-                return;
-            }
-        }
-        Fail(key, "a 32-bit integer");
+        if (!ToInt32(*it, out)) Fail(key, "a 32-bit integer");
     }
     void Float(const char* key, float& out) {
         auto it = json.find(key);
@@ -79,15 +68,36 @@ struct Reader {
             return;
         }
         std::vector<int32_t> values;
+        // Entries read as single fields do: 3.0 is 3.
         for (const auto& v : *it) {
-            if (!v.is_number_integer() || v.get<int64_t>() < INT32_MIN || v.get<int64_t>() > INT32_MAX) {
+            int32_t value = 0;
+            if (!ToInt32(v, value)) {
                 Fail(key, "a list of integers");
                 return;
             }
-            values.push_back(static_cast<int32_t>(v.get<int64_t>()));
+            values.push_back(value);
         }
         out = std::move(values);
         if (present) *present = true;
+    }
+
+    /// A JSON number that is a whole 32-bit value (3 or 3.0); false for anything else.
+    static bool ToInt32(const engine::Json& v, int32_t& out) {
+        if (v.is_number_integer()) {
+            // Unsigned values above INT64_MAX read as negative through int64_t: check them apart.
+            if (v.is_number_unsigned() && v.get<uint64_t>() > uint64_t(INT32_MAX)) return false;
+            const auto i = v.get<int64_t>();
+            if (i < INT32_MIN || i > INT32_MAX) return false;
+            out = static_cast<int32_t>(i);
+            return true;
+        }
+        if (v.is_number_float()) {
+            const double d = v.get<double>();
+            if (!std::isfinite(d) || d != std::floor(d) || d < INT32_MIN || d > INT32_MAX) return false;
+            out = static_cast<int32_t>(d);
+            return true;
+        }
+        return false;
     }
 
   private:
@@ -95,5 +105,43 @@ struct Reader {
         error = std::string("\"") + key + "\" should be " + expected + " but is " + json[key].dump();
     }
 };
+
+/// Keeps a stored record that can't be used under "<key>.unreadable", then "<key>.unreadable.2", .3 ...:
+/// a kept record is never overwritten, so a second bad record does not cost the first. The same text
+/// already kept is not kept twice (a record that stays bad is not copied at every start). Returns the
+/// key it is kept under.
+inline std::string KeepAside(const std::string& key, const std::string& text) {
+    constexpr int kMaxSlots = 1000;  // past this a store is being flooded; the first ones are kept
+    const std::string base = key + ".unreadable";
+    for (int n = 1; n <= kMaxSlots; ++n) {
+        const std::string slot = n == 1 ? base : base + "." + std::to_string(n);
+        if (!engine::PlayerPrefs::HasKey(slot) && engine::PlayerPrefs::StoredKind(slot).empty()) {
+            engine::PlayerPrefs::SetString(slot, text);
+            engine::PlayerPrefs::Save();
+            return slot;
+        }
+        if (engine::PlayerPrefs::StoredText(slot) == text) return slot;
+    }
+    engine::Debug::LogError("records: " + std::to_string(kMaxSlots) + " unreadable " + key +
+                            " records are kept already; this one is not");
+    return "";
+}
+
+/// The record's JSON text under key; "" when none is stored. A value of another kind (an int, a float,
+/// a blob the store could not load) is no record: it is kept aside (KeepAside) with one error line,
+/// and "" is returned so that the caller starts afresh.
+inline std::string ReadStoredRecord(const std::string& key, const char* fallback) {
+    const std::string kind = engine::PlayerPrefs::StoredKind(key);
+    if (kind.empty()) return "";
+    if (kind == "string") return engine::PlayerPrefs::GetString(key, "");
+    const std::string text = engine::PlayerPrefs::StoredText(key);
+    const std::string slot = KeepAside(key, text);
+    engine::Debug::LogError(key + ": the stored record is not text but " +
+                            (kind == "skipped" ? std::string("a value the store can't load")
+                                               : (kind == "int" ? "an " : "a ") + kind) +
+                            " (" + text.substr(0, 80) + "); it is kept under \"" + slot + "\" and " +
+                            fallback);
+    return "";
+}
 
 }  // namespace pinwood::records

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -463,48 +464,96 @@ TEST_F(PrefsTest, AFailedSaveKeepsItsWritesForTheNext) {
     EXPECT_EQ(rows.count("gems"), 1u);
 }
 
-TEST_F(PrefsTest, UnusableFilesAreClearErrorsAndLeftAlone) {
+// Files in the data directory whose names start with prefs.sqlite.damaged-, sorted.
+std::vector<std::string> DamagedCopies(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("prefs.sqlite.damaged-", 0) == 0) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A table of 300 string rows after a first row 'first' = 7, so that damage lands on some pages only.
+void MakeBigStore(const std::string& file) {
+    ExecSql(file,
+            "CREATE TABLE prefs(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value NOT NULL);"
+            "INSERT INTO prefs VALUES('first', 'int', 7);"
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+            "INSERT INTO prefs SELECT 'key' || i, 'string', printf('%.200c', 'v') FROM n;");
+}
+
+TEST_F(PrefsTest, ADamagedStoreIsSetAsideWholeAndItsReadableRowsCarriedOver) {
     struct Case {
         const char* name;
         std::function<void(const std::string& file)> make;
         const char* cause;
+        Values readable;  // rows that must be in the new store
     };
     const std::vector<Case> cases = {
         {"garbage bytes",
          [](const std::string& file) { std::ofstream(file, std::ios::binary) << std::string(9000, '\x5a'); },
-         "not an SQLite database"},
-        {"text file", [](const std::string& file) { std::ofstream(file) << "volume=3\n"; },
-         "not an SQLite database"},
+         "not an SQLite database",
+         {}},
+        {"text file",
+         [](const std::string& file) { std::ofstream(file) << "volume=3\n"; },
+         "not an SQLite database",
+         {}},
+        {"truncated",
+         [](const std::string& file) {
+             MakeBigStore(file);
+             fs::resize_file(file, fs::file_size(file) * 2 / 3 + 100);
+         },
+         "damaged",
+         {}},
         {"damaged page",
          [](const std::string& file) {
-             ExecSql(file,
-                     "CREATE TABLE prefs(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value NOT NULL);"
-                     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
-                     "INSERT INTO prefs SELECT 'key' || i, 'string', printf('%.200c', 'v') FROM n;");
+             MakeBigStore(file);
              std::fstream f(file, std::ios::binary | std::ios::in | std::ios::out);
-             f.seekp(2 * 4096 + 8);  // inside a page of the table, past its header
+             f.seekp(6 * 4096 + 8);  // inside a page of the table, past its header
              f << std::string(3000, '\xff');
          },
-         "damaged"},
+         "damaged",
+         {{"first", 7}, {"key300", std::string(200, 'v')}}},
+        {"no kind column",
+         [](const std::string& file) {
+             ExecSql(file,
+                     "CREATE TABLE prefs(key TEXT PRIMARY KEY, value);"
+                     "INSERT INTO prefs VALUES('coins', 12), ('fov', 1.5), ('name', 'ana'), ('raw', x'00')");
+         },
+         "wrong schema",
+         {{"coins", 12}, {"fov", 1.5f}, {"name", "ana"s}}},
         {"other columns",
          [](const std::string& file) { ExecSql(file, "CREATE TABLE prefs(k TEXT PRIMARY KEY, v)"); },
-         "wrong schema"},
+         "wrong schema",
+         {}},
         {"key is not the primary key",
-         [](const std::string& file) { ExecSql(file, "CREATE TABLE prefs(key TEXT, kind TEXT, value)"); },
-         "wrong schema"},
+         [](const std::string& file) {
+             ExecSql(file,
+                     "CREATE TABLE prefs(key TEXT, kind TEXT, value);"
+                     "INSERT INTO prefs VALUES('level', 'int', 30), ('bad', 'int', 'x')");
+         },
+         "wrong schema",
+         {{"level", 30}}},
         {"integer keys",
          [](const std::string& file) {
              ExecSql(file, "CREATE TABLE prefs(key INTEGER PRIMARY KEY, kind TEXT, value)");
          },
-         "wrong schema"},
+         "wrong schema",
+         {}},
         {"a fourth column",
          [](const std::string& file) {
-             ExecSql(file, "CREATE TABLE prefs(key TEXT PRIMARY KEY, kind TEXT, value, extra)");
+             ExecSql(file,
+                     "CREATE TABLE prefs(key TEXT PRIMARY KEY, kind TEXT, value, extra);"
+                     "INSERT INTO prefs VALUES('PlayerData', 'string', '{\"LevelsPassed\":30}', 0)");
          },
-         "wrong schema"},
-        {"a view", [](const std::string& file) { ExecSql(file, "CREATE VIEW prefs AS SELECT 1"); },
-         "wrong schema"},
-        {"a directory", [](const std::string& file) { fs::create_directory(file); }, "cannot open the file"},
+         "wrong schema",
+         {{"PlayerData", "{\"LevelsPassed\":30}"s}}},
+        {"a view",
+         [](const std::string& file) { ExecSql(file, "CREATE VIEW prefs AS SELECT 1"); },
+         "wrong schema",
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -512,18 +561,88 @@ TEST_F(PrefsTest, UnusableFilesAreClearErrorsAndLeftAlone) {
         fs::create_directories(dir_);
         c.make(file_);
         const std::string before = ReadBytes(file_);
-        std::string error;
-        EXPECT_EQ(Prefs::Open(dir_, &error), nullptr);
-        EXPECT_NE(error.find(file_), std::string::npos) << error;
-        EXPECT_NE(error.find(c.cause), std::string::npos) << error;
-        EXPECT_EQ(ReadBytes(file_), before) << "the file was changed";
+        const std::string beforeWal = ReadBytes(file_ + "-wal");
+        std::unique_ptr<Prefs> prefs;
+        {
+            LogCapture log;
+            prefs = Open();
+            ASSERT_NE(prefs, nullptr);
+            EXPECT_EQ(log.Count(LogChannel::Error), 1u);
+            EXPECT_TRUE(log.Contains(LogChannel::Error, c.cause));
+            EXPECT_TRUE(log.Contains(LogChannel::Error, "kept as " + file_ + ".damaged-"));
+        }
+        if (std::string(c.name) == "truncated") {
+            size_t carried = 0;
+            for (int i = 1; i <= 300; ++i) carried += prefs->HasKey("key" + std::to_string(i)) ? 1 : 0;
+            EXPECT_GT(carried, 100u) << "rows of the pages left were not carried over";
+        }
+        for (const auto& [key, value] : c.readable) {
+            EXPECT_TRUE(SameBits(Get(*prefs, key, value).value_or(-999), value)) << key;
+        }
+        const auto copies = DamagedCopies(dir_);
+        ASSERT_FALSE(copies.empty());
+        EXPECT_EQ(ReadBytes(dir_ + "/" + copies[0]), before) << "the kept file differs from the damaged one";
+        if (!beforeWal.empty()) {
+            EXPECT_EQ(ReadBytes(dir_ + "/" + copies[0] + "-wal"), beforeWal);
+        }
+        for (const std::string& name : copies) EXPECT_EQ(name.find(".reading"), std::string::npos) << name;
+
+        // The new store is sound and holds the carried rows on disk.
+        prefs.reset();
+        LogCapture log;
+        prefs = Open();
+        ASSERT_NE(prefs, nullptr);
+        EXPECT_EQ(log.Count(LogChannel::Error), 0u);
+        EXPECT_EQ(DamagedCopies(dir_), copies);
+        for (const auto& [key, value] : c.readable) EXPECT_TRUE(prefs->HasKey(key)) << key;
     }
+}
+
+TEST_F(PrefsTest, ASecondDamagedStoreNeverReplacesTheFirstKeptOne) {
+    std::vector<std::string> contents;
+    for (int i = 0; i < 3; ++i) {
+        contents.push_back("not a database, take " + std::to_string(i));
+        std::ofstream(file_, std::ios::binary) << contents.back();
+        std::ofstream(file_ + "-wal", std::ios::binary) << "wal " << i;
+        ASSERT_NE(Open(), nullptr);
+    }
+    std::vector<std::string> kept, wals;
+    for (const std::string& name : DamagedCopies(dir_)) {
+        const std::string tail = name.substr(name.size() - 4);
+        if (tail == "-wal") wals.push_back(ReadBytes(dir_ + "/" + name));
+        if (tail != "-wal" && tail != "-shm") kept.push_back(ReadBytes(dir_ + "/" + name));
+    }
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, contents);
+    std::sort(wals.begin(), wals.end());
+    EXPECT_EQ(wals, (std::vector<std::string>{"wal 0", "wal 1", "wal 2"})) << "each store kept with its -wal";
+}
+
+TEST_F(PrefsTest, UnusableFilesAreClearErrorsAndLeftAlone) {
+    // A directory where the file should be is no damage to set aside.
+    fs::create_directory(file_);
+    std::string error;
+    EXPECT_EQ(Prefs::Open(dir_, &error), nullptr);
+    EXPECT_NE(error.find(file_), std::string::npos) << error;
+    EXPECT_NE(error.find("cannot open the file"), std::string::npos) << error;
+    EXPECT_TRUE(fs::is_directory(file_));
+    EXPECT_TRUE(DamagedCopies(dir_).empty());
+    fs::remove(file_);
 
     std::ofstream(dir_ + "/not-a-dir") << "x";
-    std::string error;
     EXPECT_EQ(Prefs::Open(dir_ + "/not-a-dir", &error), nullptr);
     EXPECT_NE(error.find("cannot create the data directory " + dir_ + "/not-a-dir"), std::string::npos)
         << error;
+
+    // The lock file is never followed out of the data directory.
+    const std::string outside = dir_ + "/outside";
+    fs::create_directories(outside);
+    const std::string lockDir = dir_ + "/linked";
+    fs::create_directories(lockDir);
+    fs::create_symlink(outside + "/planted.lock", lockDir + "/prefs.sqlite.lock");
+    EXPECT_EQ(Prefs::Open(lockDir, &error), nullptr);
+    EXPECT_NE(error.find("symbolic link"), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(outside + "/planted.lock"));
 }
 
 TEST_F(PrefsTest, UnusableRowsAreSkippedWithAWarning) {
@@ -542,6 +661,13 @@ TEST_F(PrefsTest, UnusableRowsAreSkippedWithAWarning) {
         EXPECT_TRUE(log.Contains(LogChannel::Warning, "'"s + key + "'")) << key;
     }
     EXPECT_EQ(log.Count(LogChannel::Warning), 6u);
+    // What was skipped can still be seen, to be kept aside before it is replaced.
+    EXPECT_EQ(prefs->StoredKind("string.as.blob"), "skipped");
+    EXPECT_EQ(prefs->StoredText("string.as.blob"), "x'00ff'");
+    EXPECT_EQ(prefs->StoredText("int.too.big"), "4294967296");
+    EXPECT_EQ(prefs->StoredKind("good"), "int");
+    EXPECT_EQ(prefs->StoredText("good"), "7");
+    EXPECT_EQ(prefs->StoredKind("absent"), "");
 
     // Writing a skipped key replaces its row.
     prefs->SetInt("bool", 1);

@@ -3,10 +3,13 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "engine/log.h"
 #include "engine/player_prefs.h"
+#include "engine/resources.h"
 #include "engine/runtime.h"
 #include "game/game_config.h"
 #include "game/player_data.h"
@@ -22,6 +25,16 @@ ApplicationInfo TestApp(const char* name) {
     app.dataDirectory = pinwood_test::FreshDir("game", name).string();
     app.version = "1.2.3";
     return app;
+}
+
+// Every record kept aside under "<key>.unreadable", ".unreadable.2", ..., in order.
+std::vector<std::string> KeptAside(const std::string& key) {
+    std::vector<std::string> kept;
+    for (int n = 1;; ++n) {
+        const std::string slot = key + ".unreadable" + (n == 1 ? "" : "." + std::to_string(n));
+        if (!PlayerPrefs::HasKey(slot)) return kept;
+        kept.push_back(PlayerPrefs::GetString(slot));
+    }
 }
 
 class RecordsTest : public ::testing::Test {
@@ -91,10 +104,114 @@ TEST_F(RecordsTest, UnreadableRecordsAreKeptAsideAndDefaultsUsed) {
         player.LoadData();
         EXPECT_FLOAT_EQ(config.Model.PieceForce, 120.0f) << c.config;
         EXPECT_EQ(player.Model.LevelsPassed, 0) << c.player;
-        EXPECT_EQ(PlayerPrefs::GetString("GameConfig.unreadable"), c.config);
-        EXPECT_EQ(PlayerPrefs::GetString("PlayerData.unreadable"), c.player);
+        EXPECT_EQ(KeptAside("GameConfig").back(), c.config);
+        EXPECT_EQ(KeptAside("PlayerData").back(), c.player);
         EXPECT_EQ(capture.Count(LogChannel::Error), 2u);
     }
+    // A second bad record never replaces the first: every one is still kept, in order.
+    std::vector<std::string> players;
+    for (const auto& c : cases) players.push_back(c.player);
+    EXPECT_EQ(KeptAside("PlayerData"), players);
+    // A record that stays bad is kept once, not at every start.
+    config.LoadData();
+    EXPECT_EQ(KeptAside("GameConfig").size(), std::size(cases));
+}
+
+TEST_F(RecordsTest, DamagedRecordsStartTheGameKeepTheirTextAndWhatReads) {
+    // Theme assets, so that a selected material or wallpaper without one can be told.
+    const std::filesystem::path assets = pinwood_test::FreshDir("game", "records-assets");
+    for (const char* file :
+         {"UnlockableThemes/0.json", "UnlockableThemes/4.json", "UnlockableBackgrounds/0.json"}) {
+        std::filesystem::create_directories((assets / file).parent_path());
+        std::ofstream(assets / file) << "{}";
+    }
+    Resources::Get().AddRoot(assets.string());
+
+    struct Case {
+        const char* name;
+        std::function<void()> store;
+        std::function<void()> check;
+        std::vector<std::string> kept;  // PlayerData texts kept aside, in order
+    };
+    const std::vector<Case> cases = {
+        {"PlayerData stored as an int",
+         [] { PlayerPrefs::SetInt("PlayerData", 30); },
+         [this] { EXPECT_EQ(player.Model.LevelsPassed, 0); },
+         {"30"}},
+        {"PlayerData stored as a float",
+         [] { PlayerPrefs::SetFloat("PlayerData", 3.5f); },
+         [this] { EXPECT_EQ(player.Model.LevelsPassed, 0); },
+         {"3.5"}},
+        {"LevelsPassed below 0",
+         [] {
+             PlayerPrefs::SetString("PlayerData",
+                                    R"({"LevelsPassed":-5,"TotalCoins":40,"SelectedMaterialId":4})");
+         },
+         [this] {
+             EXPECT_EQ(player.Model.LevelsPassed, 0);
+             EXPECT_EQ(player.Model.TotalCoins, 40);
+             EXPECT_EQ(player.Model.SelectedMaterialId, 4);
+         },
+         {R"({"LevelsPassed":-5,"TotalCoins":40,"SelectedMaterialId":4})"}},
+        {"LevelsPassed at the integer maximum",
+         [] { PlayerPrefs::SetString("PlayerData", R"({"LevelsPassed":2147483647,"TotalCoins":7})"); },
+         [this] {
+             EXPECT_EQ(player.Model.LevelsPassed, PlayerDataModel::kMaxLevelsPassed);
+             EXPECT_EQ(player.Model.TotalCoins, 7);
+             player.IncreaseProgress();  // a win at the ceiling does not overflow
+             EXPECT_EQ(player.Model.LevelsPassed, PlayerDataModel::kMaxLevelsPassed);
+         },
+         {R"({"LevelsPassed":2147483647,"TotalCoins":7})"}},
+        {"material and wallpaper without an asset",
+         [] {
+             PlayerPrefs::SetString(
+                 "PlayerData", R"({"LevelsPassed":12,"SelectedMaterialId":99,"SelectedBackgroundId":55})");
+         },
+         [this] {
+             EXPECT_EQ(player.Model.LevelsPassed, 12);
+             EXPECT_EQ(player.Model.SelectedMaterialId, 0);
+             EXPECT_EQ(player.Model.SelectedBackgroundId, 0);
+             EXPECT_EQ(player.Model.ClaimedThemeIds, (std::vector<int32_t>{0, 0})) << "99 is not owned";
+         },
+         {R"({"LevelsPassed":12,"SelectedMaterialId":99,"SelectedBackgroundId":55})"}},
+        {"GameConfig stored as an int and lists of whole floats",
+         [] {
+             PlayerPrefs::SetInt("GameConfig", 7);
+             PlayerPrefs::SetString("PlayerData", R"({"LevelsPassed":3.0,"ClaimedThemeIds":[0.0,4.0]})");
+         },
+         [this] {
+             EXPECT_FLOAT_EQ(config.Model.PieceForce, 120.0f);
+             EXPECT_EQ(KeptAside("GameConfig"), (std::vector<std::string>{"7"}));
+             EXPECT_EQ(player.Model.LevelsPassed, 3);
+             EXPECT_EQ(player.Model.ClaimedThemeIds, (std::vector<int32_t>{0, 4}));
+             PlayerPrefs::SetString("GameConfig",
+                                    R"({"LevelOrder":[3.0,4.0],"ProgressGaps":[5.0, 6],"ChestGap":2.0})");
+             config.LoadData();
+             EXPECT_EQ(config.Model.LevelOrder, (std::vector<int32_t>{3, 4}));
+             EXPECT_EQ(config.Model.ProgressGaps, (std::vector<int32_t>{5, 6}));
+             EXPECT_EQ(config.Model.ChestGap, 2);
+             EXPECT_EQ(KeptAside("GameConfig").size(), 1u);
+         },
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayerPrefs::DeleteAll();
+        c.store();
+        LogCapture capture;
+        config.LoadData();
+        player.LoadData();
+        c.check();
+        EXPECT_EQ(KeptAside("PlayerData"), c.kept);
+        EXPECT_EQ(capture.Count(LogChannel::Error) + capture.Count(LogChannel::Warning),
+                  c.kept.size() + KeptAside("GameConfig").size())
+            << "one line per record read as something else";
+        // What was read is stored back as a sound record.
+        PlayerDataModel stored;
+        EXPECT_TRUE(PlayerDataModel::FromText(PlayerPrefs::GetString("PlayerData"), stored, nullptr));
+        EXPECT_EQ(stored.LevelsPassed, player.Model.LevelsPassed);
+    }
+    Resources::Get().ClearRoots();
 }
 
 TEST_F(RecordsTest, EmptyOrderAndZeroGapsReadAsDefaults) {

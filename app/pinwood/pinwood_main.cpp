@@ -25,6 +25,7 @@
 #include "game/game_igniter.h"
 #include "game/level_data.h"
 #include "game/level_manager.h"
+#include "game/piece_actor.h"
 #include "game/product.h"
 #include "game_scene_setup.h"
 #include "platform/reachability.h"
@@ -144,6 +145,14 @@ struct GameRunOptions {
 
 constexpr int kGameScene = 3;
 
+// Every piece of the level has snapped into place.
+bool LevelSolved(const pinwood::LevelData& level) {
+    if (level.PieceTransforms.empty()) return false;
+    for (const auto& piece : level.PieceTransforms)
+        if (!piece || !piece->IsSnapped) return false;
+    return true;
+}
+
 int RunGame(Runtime& rt, const GameRunOptions& opt) {
     GraphicsOptions o;
     if (!StartGraphics(opt.headless, pinwood::kWindowTitle, o)) return 1;
@@ -196,7 +205,7 @@ int RunGame(Runtime& rt, const GameRunOptions& opt) {
     int32_t levelId = -1;
     size_t pieces = 0;
     double levelStart = 0, wonAt = -1, gameSeconds = 0;
-    int32_t passedAtStart = 0;
+    bool levelWon = false;  // one win per level
     bool failed = false, finished = false;
     for (int f = 0; rt.IsPlaying() && (opt.frames <= 0 || f < opt.frames); ++f) {
         // The managers are asked for once the game scene has been built (the first frame builds
@@ -216,14 +225,16 @@ int RunGame(Runtime& rt, const GameRunOptions& opt) {
             levelId = lm->CurrentLevelId;
             pieces = lm->Level->PieceTransforms.size();
             levelStart = now;
-            passedAtStart = igniter->PlayerData->Model.LevelsPassed;
+            levelWon = false;
             bot.ResetCounts();
             if (!opt.screenshotsDir.empty())
                 Graphics::Get().CaptureScreenshot(shotPath(index, levelId, "start"));
         }
-        if (level && wonAt < 0 && igniter->PlayerData->Model.LevelsPassed > passedAtStart) {
+        // A win is every piece snapped, as the game sees it; progress may sit at its ceiling and
+        // not move.
+        if (level && !levelWon && LevelSolved(*level)) {
             wonAt = now;
-            passedAtStart = igniter->PlayerData->Model.LevelsPassed;  // one win per level
+            levelWon = true;
             ++won;
             totalTouches += bot.Touches();
             gameSeconds += wonAt - levelStart;

@@ -52,7 +52,16 @@ std::string NewGuid() {
     return s;
 }
 
+namespace {
+int64_t (*gUnixMillisSource)() = nullptr;
+}
+
+void SetUnixMillisSource(int64_t (*source)()) {
+    gUnixMillisSource = source;
+}
+
 int64_t UnixMillis() {
+    if (gUnixMillisSource) return gUnixMillisSource();
     using namespace std::chrono;
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }

@@ -51,7 +51,10 @@ std::string Format(std::string_view pattern, const Args&... args) {
 /// A new random GUID, lower-case standard form "xxxxxxxx-xxxx-4xxx-yxxx-xxxxxxxxxxxx".
 std::string NewGuid();
 
-/// Milliseconds since the Unix epoch, from the system clock.
+/// Milliseconds since the Unix epoch: the system clock, or the source a test set.
 int64_t UnixMillis();
+/// Where UnixMillis reads the time (tests step a fake wall clock); null goes back to the system
+/// clock. Main thread only, like the code that reads it.
+void SetUnixMillisSource(int64_t (*source)());
 
 }  // namespace vesk

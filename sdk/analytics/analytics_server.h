@@ -1,0 +1,32 @@
+#pragma once
+// IAnalyticsServer: the transport the analytics facade and other SDK parts hand events to. Send
+// takes the event over and never reports an error back; what happens to it then (delivery,
+// retry, offline storage) is the transport's business. The facade starts on the no-op transport
+// and picks the real one in its Init.
+
+#include <memory>
+
+#include "sdk/analytics/events/event_base.h"
+
+namespace vesk::analytics {
+
+class IAnalyticsServer {
+  public:
+    virtual ~IAnalyticsServer() = default;
+    /// Prepare the transport; called once, right after it is made.
+    virtual void Init() = 0;
+    /// The application goes to the background (true) or comes back (false).
+    virtual void HandlePause(bool pause) = 0;
+    /// Hand over one event (null is ignored).
+    virtual void Send(std::unique_ptr<EventBase> item) = 0;
+};
+
+/// Drops every event: the transport until the facade's Init.
+class AnalyticsServerDefaultImpl final : public IAnalyticsServer {
+  public:
+    void Init() override {}
+    void HandlePause(bool) override {}
+    void Send(std::unique_ptr<EventBase>) override {}
+};
+
+}  // namespace vesk::analytics

@@ -1,0 +1,91 @@
+#pragma once
+// EventBase: the record every analytics event shares. Built on the main thread, it takes a fresh
+// id, the creation time and the common records at once, and the common parameters (session,
+// advertising id, disk, push status, ad interval configuration) from the registered analytics
+// facade (AnalyticsState). A concrete event appends its own parameters in its constructor:
+//
+//   class GenericEvent : public EventBase {
+//     public:
+//       explicit GenericEvent(std::string name) : name_(std::move(name)) {}
+//       std::string EventType() const override { return name_; }
+//   };
+//
+// An event handed to a transport (IAnalyticsServer::Send) belongs to it from then on.
+//
+// JSON: ToJson() writes the record with the analytics service's member names; the offline
+// buffers write it with a "$type" tag naming the concrete class (WithTypeTag), and
+// EventFromJson() reads such an object back as that class with every member it had.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "sdk/analytics/events/event_parameter.h"
+#include "sdk/analytics/events/event_records.h"
+#include "sdk/wire/record_json.h"
+
+namespace vesk::analytics {
+
+/// Parameters in the order they were added; a key appears once (the first value wins).
+using ParameterList = std::vector<std::pair<std::string, std::string>>;
+
+class EventBase {
+  public:
+    /// A new event: fresh id and time, the common records and parameters.
+    EventBase();
+    virtual ~EventBase() = default;
+    EventBase(const EventBase&) = default;
+    EventBase& operator=(const EventBase&) = default;
+
+    /// "event_type": the event's type name.
+    virtual std::string EventType() const { return "event_base"; }
+    /// The concrete class's tag in offline buffers ("LevelEvent"); empty for EventBase itself.
+    virtual std::string_view TypeTag() const { return {}; }
+
+    /// Adds p.Key -> p.Value to EventData, unless the key is already there.
+    void AppendData(EventParameter p);
+
+    std::string Id;                       ///< "event_id": lower-case hyphenated UUID
+    int64_t Time = 0;                     ///< "event_timestamp": Unix ms
+    OptString UserId;                     ///< "user_id"
+    int64_t FirstEventTimestamp = 0;      ///< "first_event_timestamp"
+    DeviceData Device;                    ///< "device"
+    GeoLocation Location;                 ///< "location"
+    AppInfo App;                          ///< "app_info"
+    std::string Platform;                 ///< "platform"
+    UserAttribution Attribution;          ///< "attribution"
+    ParameterList EventData;              ///< "event_data"
+    ParameterList UserProperties;         ///< "user_properties"
+
+    /// The value of an event-data key, or null.
+    const std::string* Data(std::string_view key) const;
+    const std::string* Property(std::string_view key) const;
+
+    /// The record with the service's member names, in their order (no type tag).
+    Json ToJson() const;
+    /// ToJson() with "$type" first when the class is not EventBase itself.
+    Json WithTypeTag() const;
+
+  protected:
+    /// For reading back (EventFromJson): no id, time or common part is made.
+    struct Restoring {};
+    explicit EventBase(Restoring) {}
+    /// Reads the members of a stored event into this one; throws on a malformed record.
+    void ReadMembers(const Json& j);
+    template <class E>
+    friend std::unique_ptr<EventBase> RestoreAs(const Json& j);
+};
+
+/// An event read back from its tagged JSON, as its own class (EventBase for an untagged
+/// object). Throws std::invalid_argument for an unknown tag or a malformed record.
+std::unique_ptr<EventBase> EventFromJson(const Json& j);
+
+/// The offline buffers' form: a JSON array of tagged events.
+std::string EventsToJsonText(const std::vector<std::unique_ptr<EventBase>>& events);
+/// Reads such an array; throws on malformed text or any malformed element.
+std::vector<std::unique_ptr<EventBase>> EventsFromJsonText(std::string_view text);
+
+}  // namespace vesk::analytics

@@ -275,8 +275,11 @@ std::optional<EventPage> EventStore::List(const EventQuery& query, std::string* 
             {"received", sqlite3_column_int64(select.stmt, 3)},
             {"first_received_ms", sqlite3_column_int64(select.stmt, 4)},
             {"last_received_ms", sqlite3_column_int64(select.stmt, 5)},
-            {"event", nlohmann::ordered_json::parse(Text(select.stmt, 6), nullptr, false)},
+            {"event", nullptr},
         });
+        // A stored text that does not parse (only a damaged file holds one) lists as null.
+        nlohmann::ordered_json event = nlohmann::ordered_json::parse(Text(select.stmt, 6), nullptr, false);
+        if (!event.is_discarded()) page.rows.back()["event"] = std::move(event);
     }
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) return fail();
     return page;

@@ -615,7 +615,9 @@ void Emulator::State::HandleAdmin(const httplib::Request& req, httplib::Response
         // The body stays a plain array of rows; where the walk stands goes in the headers.
         res.set_header("X-Total-Count", std::to_string(page->total));
         if (page->nextAfter) res.set_header("X-Next-Cursor", Cursor(*page->nextAfter, query));
-        return SetJson(res, 200, page->rows);
+        res.status = 200;
+        res.set_content(page->rows, "application/json");
+        return;
     }
     if (route == "events/counts" && method == "GET") {
         if (!req.params.empty()) return SetAdminError(res, 400, "events/counts takes no parameters");

@@ -45,6 +45,11 @@ std::string Text(sqlite3_stmt* stmt, int column) {
                 : std::string();
 }
 
+// A text as a JSON string; bytes that are not UTF-8 are replaced rather than thrown on.
+std::string JsonText(const std::string& text) {
+    return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 bool Exec(sqlite3* db, const char* sql, std::string* error) {
     char* message = nullptr;
     if (sqlite3_exec(db, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
@@ -95,6 +100,17 @@ std::string Conditions(const EventQuery& query) {
     if (query.receivedToMs) sql += " AND first_received_ms < :received_to";
     if (query.repeatsOnly) sql += " AND received > 1";
     return sql;
+}
+
+// Every filter and its value, exactly: two queries with the same key match the same rows.
+std::string FilterKey(const EventQuery& query) {
+    auto number = [](const std::optional<int64_t>& value) {
+        return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
+    };
+    return nlohmann::json::array({query.eventTypes, query.eventId ? nlohmann::json(*query.eventId) : nullptr,
+                                  number(query.fromMs), number(query.toMs), number(query.receivedFromMs),
+                                  number(query.receivedToMs), query.repeatsOnly})
+        .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 void Bind(Statement& statement, const EventQuery& query) {
@@ -227,6 +243,7 @@ std::optional<bool> EventStore::Add(const std::string& eventId, const std::strin
         if (error) *error = sqlite3_errmsg(db_);
         return std::nullopt;
     }
+    ++writes_;  // a new row or a repeat: either can change a total
     const bool fresh = sqlite3_column_int64(insert.stmt, 0) == 1;
     // The write commits when the statement finishes.
     if (sqlite3_step(insert.stmt) != SQLITE_DONE) {
@@ -244,11 +261,17 @@ std::optional<EventPage> EventStore::List(const EventQuery& query, std::string* 
         return std::nullopt;
     };
     EventPage page;
-    Statement count(db_, "SELECT COUNT(*) FROM events WHERE 1" + conditions);
-    if (!count) return fail();
-    Bind(count, query);
-    if (sqlite3_step(count.stmt) != SQLITE_ROW) return fail();
-    page.total = sqlite3_column_int64(count.stmt, 0);
+    const std::string filters = FilterKey(query);
+    if (cachedTotal_ && cachedTotal_->writes == writes_ && cachedTotal_->filters == filters) {
+        page.total = cachedTotal_->total;
+    } else {
+        Statement count(db_, "SELECT COUNT(*) FROM events WHERE 1" + conditions);
+        if (!count) return fail();
+        Bind(count, query);
+        if (sqlite3_step(count.stmt) != SQLITE_ROW) return fail();
+        page.total = sqlite3_column_int64(count.stmt, 0);
+        cachedTotal_ = CachedTotal{filters, writes_, page.total};
+    }
 
     // The page's positions first, from an index where a filter has one, then only those rows;
     // one row more than asked tells whether another page follows.
@@ -262,25 +285,35 @@ std::optional<EventPage> EventStore::List(const EventQuery& query, std::string* 
     select.Bind(":limit", static_cast<int64_t>(query.limit) + 1);
     int rc = SQLITE_ROW;
     int64_t lastSeq = 0;
+    std::string& out = page.rows;
+    out = "[";
     while ((rc = sqlite3_step(select.stmt)) == SQLITE_ROW) {
-        if (page.rows.size() == static_cast<size_t>(query.limit)) {
+        if (page.count == static_cast<size_t>(query.limit)) {
             page.nextAfter = lastSeq;
             break;
         }
         lastSeq = sqlite3_column_int64(select.stmt, 0);
-        page.rows.push_back({
-            {"seq", lastSeq},
-            {"event_id", Text(select.stmt, 1)},
-            {"event_type", Text(select.stmt, 2)},
-            {"received", sqlite3_column_int64(select.stmt, 3)},
-            {"first_received_ms", sqlite3_column_int64(select.stmt, 4)},
-            {"last_received_ms", sqlite3_column_int64(select.stmt, 5)},
-            {"event", nullptr},
-        });
-        // A stored text that does not parse (only a damaged file holds one) lists as null.
-        nlohmann::ordered_json event = nlohmann::ordered_json::parse(Text(select.stmt, 6), nullptr, false);
-        if (!event.is_discarded()) page.rows.back()["event"] = std::move(event);
+        if (page.count++ > 0) out += ',';
+        out += "{\"seq\":" + std::to_string(lastSeq);
+        out += ",\"event_id\":" + JsonText(Text(select.stmt, 1));
+        out += ",\"event_type\":" + JsonText(Text(select.stmt, 2));
+        out += ",\"received\":" + std::to_string(sqlite3_column_int64(select.stmt, 3));
+        out += ",\"first_received_ms\":" + std::to_string(sqlite3_column_int64(select.stmt, 4));
+        out += ",\"last_received_ms\":" + std::to_string(sqlite3_column_int64(select.stmt, 5));
+        // Stored as the dump of a parsed event; a text that does not parse (only a damaged file
+        // holds one) lists as null.
+        const char* event = reinterpret_cast<const char*>(sqlite3_column_text(select.stmt, 6));
+        const size_t size = static_cast<size_t>(sqlite3_column_bytes(select.stmt, 6));
+        const bool valid = event && nlohmann::json::accept(event, event + size);
+        out += ",\"event\":";
+        if (valid) {
+            out.append(event, size);
+        } else {
+            out += "null";
+        }
+        out += '}';
     }
+    out += ']';
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) return fail();
     return page;
 }
@@ -318,6 +351,7 @@ int64_t EventStore::Count() const {
 
 void EventStore::Clear() {
     std::lock_guard lock(mutex_);
+    ++writes_;
     sqlite3_exec(db_, "DELETE FROM events", nullptr, nullptr, nullptr);
 }
 

@@ -45,9 +45,12 @@ struct EventQuery {
 
 /// One page of a listing.
 struct EventPage {
-    /// Rows in order of first delivery: {"seq", "event_id", "event_type", "received",
-    /// "first_received_ms", "last_received_ms", "event"}.
-    nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+    /// The rows as the text of a JSON array, in order of first delivery: {"seq", "event_id",
+    /// "event_type", "received", "first_received_ms", "last_received_ms", "event"}. Text, not a
+    /// document: the stored events go out as stored, without a parsed copy of each in memory.
+    std::string rows = "[]";
+    /// How many rows it holds.
+    size_t count = 0;
     /// Rows matching the filters on every page (ignoring afterSeq).
     int64_t total = 0;
     /// The last row's sequence number when more rows follow; none on the last page.
@@ -106,6 +109,16 @@ class EventStore {
     mutable std::mutex mutex_;
     sqlite3* db_ = nullptr;
     std::string file_;
+    // Writes so far; a count taken at the same number still holds.
+    uint64_t writes_ = 0;
+    // The last listing's total: the later pages of a walk over a store that is not being written
+    // do not count the whole store again.
+    struct CachedTotal {
+        std::string filters;
+        uint64_t writes = 0;
+        int64_t total = 0;
+    };
+    mutable std::optional<CachedTotal> cachedTotal_;
 };
 
 }  // namespace vesk::emulator

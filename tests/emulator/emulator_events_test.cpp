@@ -156,6 +156,16 @@ TEST_F(EmulatorEvents, FiltersSelectTheMatchingEventsInOrderOfFirstDelivery) {
     EXPECT_LE(b["first_received_ms"], b["last_received_ms"]);
     EXPECT_EQ(b.begin().key(), "seq");
 
+    // Quotes, backslashes and letters beyond ASCII come back as they were sent.
+    const Json odd{
+        {"event_id", "id \"quoted\" \u00fc"}, {"event_type", "typ\\e"}, {"event_data", {{"text", "a\nb"}}}};
+    Deliver(odd);
+    const Json oddRows = List("event_id=id%20%22quoted%22%20%C3%BC").rows;
+    ASSERT_EQ(oddRows.size(), 1u);
+    EXPECT_EQ(oddRows[0]["event_id"], odd["event_id"]);
+    EXPECT_EQ(oddRows[0]["event_type"], odd["event_type"]);
+    EXPECT_EQ(oddRows[0]["event"], odd);
+
     // The first-delivery range, with bounds read from the rows themselves.
     const Json all = List("").rows;
     const int64_t cFirst = all[2]["first_received_ms"];
@@ -210,8 +220,10 @@ TEST_F(EmulatorEvents, PagingWalksEveryEventOnceWhileEventsKeepArriving) {
     // Events that arrive mid-walk come at its end; a repeat of a walked one does not move it.
     Page page = List("limit=200");
     ASSERT_TRUE(page.next);
+    EXPECT_EQ(List("repeats=true").total, "0");
     Deliver(Event("late", "level_end", 1));
     Deliver(Event("ev-5", "level_start", 1005));
+    EXPECT_EQ(List("repeats=true").total, "1") << "a repeat alone changes what matches";
     page = List("limit=200&cursor=" + *page.next);
     Ids tail = IdsOf(page.rows);
     ASSERT_EQ(tail.size(), 31u);
@@ -223,6 +235,7 @@ TEST_F(EmulatorEvents, PagingWalksEveryEventOnceWhileEventsKeepArriving) {
     // A reset never hands out a number again, so an old cursor cannot land among new events.
     const std::string oldCursor = *List("limit=5").next;
     Admin("POST", "reset");
+    EXPECT_EQ(List("").total, "0");
     Deliver(Event("after-reset", "level_end", 1));
     EXPECT_EQ(IdsOf(List("").rows), Ids{"after-reset"});
     EXPECT_EQ(IdsOf(List("limit=5&cursor=" + oldCursor).rows), Ids{"after-reset"});
@@ -317,7 +330,7 @@ TEST(EventStore, FirstDeliveryRangeAndTimestampsAsStored) {
         query.receivedToMs = c.to;
         const auto page = store->List(query, &error);
         ASSERT_TRUE(page) << error;
-        EXPECT_EQ(IdsOf(page->rows), c.ids) << c.from.value_or(-1) << ".." << c.to.value_or(-1);
+        EXPECT_EQ(IdsOf(Json::parse(page->rows)), c.ids) << c.from.value_or(-1) << ".." << c.to.value_or(-1);
     }
 
     struct Timestamp {
@@ -369,13 +382,18 @@ TEST(EventStore, CarriesOverAStoreOfTheEarlierLayout) {
 
     auto page = store->List(EventQuery{}, &error);
     ASSERT_TRUE(page) << error;
-    EXPECT_EQ(IdsOf(page->rows), (Ids{"z-first", "a-second", "broken", "new"}));
-    EXPECT_EQ(page->rows[0]["received"], 4);
-    EXPECT_EQ(page->rows[0]["last_received_ms"], 50);
-    EXPECT_TRUE(page->rows[2]["event"].is_null()) << "a text that does not parse lists as null";
+    EXPECT_EQ(IdsOf(Json::parse(page->rows)), (Ids{"z-first", "a-second", "broken", "new"}));
+    const Json rows = Json::parse(page->rows);
+    EXPECT_EQ(page->count, 4u);
+    EXPECT_EQ(rows[0]["received"], 4);
+    EXPECT_EQ(rows[0]["last_received_ms"], 50);
+    EXPECT_EQ(rows[0]["event"], (Json{{"event_id", "z-first"}, {"event_timestamp", 5000}}))
+        << "the first delivery";
+    EXPECT_TRUE(rows[2]["event"].is_null()) << "a text that does not parse lists as null";
     EventQuery timed;
     timed.fromMs = 5000;
-    EXPECT_EQ(IdsOf(store->List(timed, &error)->rows), Ids{"z-first"}) << "timestamps read on the way over";
+    EXPECT_EQ(IdsOf(Json::parse(store->List(timed, &error)->rows)), Ids{"z-first"})
+        << "timestamps read on the way over";
 
     // Opened again, it is already in the new layout.
     store.reset();

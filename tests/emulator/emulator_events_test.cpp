@@ -217,6 +217,12 @@ TEST_F(EmulatorEvents, PagingWalksEveryEventOnceWhileEventsKeepArriving) {
         EXPECT_EQ(pages, c.expectedPages) << c.filters << " limit " << c.limit;
     }
 
+    // The tests' own reader pages the same way.
+    Ids all;
+    for (int i = 0; i < kEvents; ++i) all.push_back("ev-" + std::to_string(i));
+    EXPECT_EQ(IdsOf(emulator_->Events("", 11)), all);
+    EXPECT_EQ(emulator_->Events("event_type=level_end", 5).size(), 77u);
+
     // Events that arrive mid-walk come at its end; a repeat of a walked one does not move it.
     Page page = List("limit=200");
     ASSERT_TRUE(page.next);

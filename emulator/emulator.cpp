@@ -138,23 +138,11 @@ std::optional<int64_t> WholeNumber(const std::string& name, const std::string& t
     return value;
 }
 
-// What ties a cursor to its listing: the filters (not the page size, which a reader may change
-// as it goes). FNV-1a over a text that names every filter.
+// What ties a cursor to its listing: its filters (not the page size, which a reader may change
+// as it goes). FNV-1a over their text.
 uint32_t FilterPrint(const EventQuery& query) {
-    std::string text;
-    for (const std::string& type : query.eventTypes) text.append(type).push_back('\x1f');
-    text.push_back('\x1e');
-    auto add = [&text](const std::optional<int64_t>& value) {
-        text.append(value ? std::to_string(*value) : "-").push_back('\x1e');
-    };
-    text.append(query.eventId ? "=" + *query.eventId : "-").push_back('\x1e');
-    add(query.fromMs);
-    add(query.toMs);
-    add(query.receivedFromMs);
-    add(query.receivedToMs);
-    text.push_back(query.repeatsOnly ? 'r' : '-');
     uint32_t hash = 2166136261u;
-    for (const unsigned char c : text) hash = (hash ^ c) * 16777619u;
+    for (const unsigned char c : query.FilterText()) hash = (hash ^ c) * 16777619u;
     return hash;
 }
 

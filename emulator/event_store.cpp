@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 
@@ -102,17 +103,6 @@ std::string Conditions(const EventQuery& query) {
     return sql;
 }
 
-// Every filter and its value, exactly: two queries with the same key match the same rows.
-std::string FilterKey(const EventQuery& query) {
-    auto number = [](const std::optional<int64_t>& value) {
-        return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
-    };
-    return nlohmann::json::array({query.eventTypes, query.eventId ? nlohmann::json(*query.eventId) : nullptr,
-                                  number(query.fromMs), number(query.toMs), number(query.receivedFromMs),
-                                  number(query.receivedToMs), query.repeatsOnly})
-        .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
 void Bind(Statement& statement, const EventQuery& query) {
     if (!query.eventTypes.empty()) statement.Bind(":types", nlohmann::json(query.eventTypes).dump());
     if (query.eventId) statement.Bind(":id", *query.eventId);
@@ -123,6 +113,19 @@ void Bind(Statement& statement, const EventQuery& query) {
 }
 
 }  // namespace
+
+std::string EventQuery::FilterText() const {
+    auto number = [](const std::optional<int64_t>& value) {
+        return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
+    };
+    // The order of a type list does not change what it matches.
+    std::vector<std::string> types = eventTypes;
+    std::sort(types.begin(), types.end());
+    types.erase(std::unique(types.begin(), types.end()), types.end());
+    return nlohmann::json::array({types, eventId ? nlohmann::json(*eventId) : nullptr, number(fromMs),
+                                  number(toMs), number(receivedFromMs), number(receivedToMs), repeatsOnly})
+        .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
 
 std::optional<int64_t> EventStore::EventTimeMs(const nlohmann::ordered_json& event) {
     if (!event.is_object()) return std::nullopt;
@@ -261,7 +264,7 @@ std::optional<EventPage> EventStore::List(const EventQuery& query, std::string* 
         return std::nullopt;
     };
     EventPage page;
-    const std::string filters = FilterKey(query);
+    const std::string filters = query.FilterText();
     if (cachedTotal_ && cachedTotal_->writes == writes_ && cachedTotal_->filters == filters) {
         page.total = cachedTotal_->total;
     } else {

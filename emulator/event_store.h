@@ -41,6 +41,10 @@ struct EventQuery {
 
     static constexpr int kDefaultLimit = 100;
     static constexpr int kMaxLimit = 1000;
+
+    /// Every filter with its value (not the page): two queries with the same text match the
+    /// same rows.
+    std::string FilterText() const;
 };
 
 /// One page of a listing.

@@ -239,7 +239,7 @@ TEST_F(EmulatorEvents, PagingWalksEveryEventOnceWhileEventsKeepArriving) {
     EXPECT_EQ(page.total, std::to_string(kEvents + 1));
 
     // A reset never hands out a number again, so an old cursor cannot land among new events.
-    const std::string oldCursor = *List("limit=5").next;
+    const std::string oldCursor = List("limit=5").next.value();
     Admin("POST", "reset");
     EXPECT_EQ(List("").total, "0");
     Deliver(Event("after-reset", "level_end", 1));
@@ -269,7 +269,7 @@ TEST_F(EmulatorEvents, BadParametersAreRefusedWithTheReason) {
     Start();
     Deliver(Event("a", "level_end", 1));
     Deliver(Event("b", "level_end", 2));
-    const std::string cursor = *List("limit=1").next;
+    const std::string cursor = List("limit=1").next.value();
     struct Case {
         std::string query;
         const char* reason;
@@ -306,6 +306,10 @@ TEST_F(EmulatorEvents, BadParametersAreRefusedWithTheReason) {
     EXPECT_EQ(client_->Get("/_emulator/events/counts?event_type=a").status, 400);
     // A cursor is good for another page size, and the store is untouched by all of the above.
     EXPECT_EQ(IdsOf(List("limit=50&cursor=" + cursor).rows), Ids{"b"});
+    // and for the same type list in another order.
+    const std::optional<std::string> typed = List("limit=1&event_type=level_end,other").next;
+    ASSERT_TRUE(typed);
+    EXPECT_EQ(IdsOf(List("event_type=other,level_end&cursor=" + *typed).rows), Ids{"b"});
     EXPECT_EQ(List("").total, "2");
 }
 

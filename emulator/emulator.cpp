@@ -1,4 +1,5 @@
 // [SECTION] State and helpers
+// [SECTION] Event listing parameters
 // [SECTION] Service requests
 // [SECTION] Admin API
 // [SECTION] Start and stop
@@ -8,6 +9,8 @@
 #include <httplib.h>
 #include <sys/socket.h>
 
+#include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -116,6 +119,151 @@ Json HeadersJson(const httplib::Headers& headers) {
         out[name] = value;
     }
     return out;
+}
+
+// [SECTION] Event listing parameters
+
+constexpr std::string_view kEventListParams[] = {"event_type",       "event_id",       "from_ms", "to_ms",
+                                                 "received_from_ms", "received_to_ms", "repeats", "limit",
+                                                 "cursor",           "after"};
+
+// A query parameter that must be a whole number; none (with the reason) when it is not.
+std::optional<int64_t> WholeNumber(const std::string& name, const std::string& text, std::string* error) {
+    int64_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) {
+        *error = name + " must be a whole number, not \"" + text + "\"";
+        return std::nullopt;
+    }
+    return value;
+}
+
+// What ties a cursor to its listing: its filters (not the page size, which a reader may change
+// as it goes). FNV-1a over their text.
+uint32_t FilterPrint(const EventQuery& query) {
+    uint32_t hash = 2166136261u;
+    for (const unsigned char c : query.FilterText()) hash = (hash ^ c) * 16777619u;
+    return hash;
+}
+
+// The next-page token: the last row's sequence number and the print of the filters. Readers
+// treat it as opaque; it is only ever handed back.
+std::string Cursor(int64_t afterSeq, const EventQuery& query) {
+    char print[9];
+    std::snprintf(print, sizeof(print), "%08x", FilterPrint(query));
+    return std::to_string(afterSeq) + "." + print;
+}
+
+// The filters and page of GET events from its query parameters; false with the reason (for a
+// 400) when a parameter is unknown, repeated or malformed.
+bool ParseEventQuery(const httplib::Request& req, EventQuery* query, std::string* error) {
+    for (const auto& [name, value] : req.params) {
+        if (std::find(std::begin(kEventListParams), std::end(kEventListParams), name) ==
+            std::end(kEventListParams)) {
+            *error =
+                "unknown parameter " + name +
+                " (known: event_type, event_id, from_ms, to_ms, received_from_ms, received_to_ms, repeats,"
+                " limit, cursor, after)";
+            return false;
+        }
+        if (req.get_param_value_count(name) > 1) {
+            *error = name + " given more than once" + (name == "event_type" ? " (use a comma list)" : "");
+            return false;
+        }
+    }
+    auto param = [&](const char* name) -> std::optional<std::string> {
+        if (!req.has_param(name)) return std::nullopt;
+        return req.get_param_value(name);
+    };
+    if (const auto types = param("event_type")) {
+        size_t start = 0;
+        while (true) {
+            const size_t comma = types->find(',', start);
+            std::string type =
+                types->substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+            if (type.empty()) {
+                *error = "event_type has an empty name in \"" + *types + "\"";
+                return false;
+            }
+            query->eventTypes.push_back(std::move(type));
+            if (comma == std::string::npos) break;
+            start = comma + 1;
+        }
+    }
+    if (const auto id = param("event_id")) {
+        if (id->empty()) {
+            *error = "event_id is empty";
+            return false;
+        }
+        query->eventId = *id;
+    }
+    struct Bound {
+        const char* name;
+        std::optional<int64_t>* field;
+    };
+    for (const Bound& bound :
+         {Bound{"from_ms", &query->fromMs}, Bound{"to_ms", &query->toMs},
+          Bound{"received_from_ms", &query->receivedFromMs}, Bound{"received_to_ms", &query->receivedToMs}}) {
+        if (const auto text = param(bound.name)) {
+            *bound.field = WholeNumber(bound.name, *text, error);
+            if (!*bound.field) return false;
+        }
+    }
+    if (query->fromMs && query->toMs && *query->fromMs > *query->toMs) {
+        *error = "from_ms is after to_ms";
+        return false;
+    }
+    if (query->receivedFromMs && query->receivedToMs && *query->receivedFromMs > *query->receivedToMs) {
+        *error = "received_from_ms is after received_to_ms";
+        return false;
+    }
+    if (const auto repeats = param("repeats")) {
+        if (*repeats == "1" || *repeats == "true") {
+            query->repeatsOnly = true;
+        } else if (*repeats != "0" && *repeats != "false") {
+            *error = "repeats is true or false, not \"" + *repeats + "\"";
+            return false;
+        }
+    }
+    if (const auto limit = param("limit")) {
+        const std::optional<int64_t> value = WholeNumber("limit", *limit, error);
+        if (!value) return false;
+        if (*value < 1 || *value > EventQuery::kMaxLimit) {
+            *error = "limit is 1 to " + std::to_string(EventQuery::kMaxLimit) + ", not " + *limit;
+            return false;
+        }
+        query->limit = static_cast<int>(*value);
+    }
+    const auto cursor = param("cursor");
+    const auto after = param("after");
+    if (cursor && after) {
+        *error = "give cursor or after, not both";
+        return false;
+    }
+    if (after) {
+        const std::optional<int64_t> value = WholeNumber("after", *after, error);
+        if (!value) return false;
+        if (*value < 0) {
+            *error = "after is a sequence number (0 or more), not " + *after;
+            return false;
+        }
+        query->afterSeq = *value;
+    }
+    if (cursor) {
+        const size_t dot = cursor->find('.');
+        std::string why;
+        const std::optional<int64_t> seq =
+            dot == std::string::npos ? std::nullopt : WholeNumber("cursor", cursor->substr(0, dot), &why);
+        if (!seq || *seq < 0 || *cursor != Cursor(*seq, *query)) {
+            // Either not one of ours, or one from a listing with other filters: its position would
+            // not mean the same here.
+            *error = seq && *seq >= 0 ? "the cursor belongs to a listing with other filters"
+                                      : "the cursor is not one this emulator handed out";
+            return false;
+        }
+        query->afterSeq = *seq;
+    }
+    return true;
 }
 
 std::string ContentTypeOf(const std::string& name) {
@@ -443,8 +591,39 @@ void Emulator::State::HandleAdmin(const httplib::Request& req, httplib::Response
         requests.clear();
         return SetJson(res, 200, Json{{"ok", true}});
     }
-    if (route == "events" && method == "GET")
-        return SetJson(res, 200, store->List(param("event_id"), param("event_type")));
+    if (route == "events" && method == "GET") {
+        EventQuery query;
+        std::string why;
+        if (!ParseEventQuery(req, &query, &why)) return SetAdminError(res, 400, why);
+        const std::optional<EventPage> page = store->List(query, &why);
+        if (!page) {
+            LogError("vesk-emulator: listing the event store failed: " + why);
+            return SetAdminError(res, 500, "event store: " + why);
+        }
+        // The body stays a plain array of rows; where the walk stands goes in the headers.
+        res.set_header("X-Total-Count", std::to_string(page->total));
+        if (page->nextAfter) res.set_header("X-Next-Cursor", Cursor(*page->nextAfter, query));
+        res.status = 200;
+        res.set_content(page->rows, "application/json");
+        return;
+    }
+    if (route == "events/counts" && method == "GET") {
+        if (!req.params.empty()) return SetAdminError(res, 400, "events/counts takes no parameters");
+        std::string why;
+        const std::optional<EventCounts> counts = store->Counts(&why);
+        if (!counts) {
+            LogError("vesk-emulator: counting the event store failed: " + why);
+            return SetAdminError(res, 500, "event store: " + why);
+        }
+        Json byType = Json::object();
+        for (const EventTypeCount& type : counts->types)
+            byType[type.eventType] = Json{{"events", type.events}, {"deliveries", type.deliveries}};
+        return SetJson(res, 200,
+                       Json{{"events", counts->events},
+                            {"deliveries", counts->deliveries},
+                            {"repeats", counts->deliveries - counts->events},
+                            {"by_type", byType}});
+    }
     if (route == "events" && method == "DELETE") {
         store->Clear();
         return SetJson(res, 200, Json{{"ok", true}});

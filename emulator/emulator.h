@@ -33,13 +33,24 @@
 //   GET    requests[?service=&endpoint=&outcome=&since=SEQ]   received requests, decrypted (with
 //                                         "latency_ms" where a latency fault held the answer back)
 //   DELETE requests
-//   GET    events[?event_id=&event_type=]  stored analytics events with their delivery counts
+//   GET    events[?FILTERS&limit=&cursor=|after=]   stored analytics events with their delivery
+//                                         counts, a page at a time in order of first delivery (below)
+//   GET    events/counts                  events and deliveries (repeats included) by event type
 //   DELETE events
 //   GET    answers, answers/ENDPOINT; PUT answers/ENDPOINT (replace); PATCH answers/ENDPOINT (merge)
 //   GET    faults; PUT faults/SERVICE|all; DELETE faults/SERVICE|all; DELETE faults
 //   POST   scenario                       apply a scenario document (emulator/scenario.h)
 //   POST   reset                          back to the start: defaults plus --scenario, no requests,
 //                                         no events
+//
+// Listing events: FILTERS are event_type=A[,B...], event_id=, from_ms=/to_ms= (the event's own
+// "event_timestamp", from inclusive, to exclusive), received_from_ms=/received_to_ms= (its first
+// delivery, likewise) and repeats=true (delivered more than once). limit is 1 to 1000 (default
+// 100). The body is an array of rows {"seq", "event_id", "event_type", "received",
+// "first_received_ms", "last_received_ms", "event"}; the header "X-Total-Count" says how many rows
+// match on all pages, and "X-Next-Cursor", present while more follow, is the token to pass as
+// cursor= for the next page (it holds only with the same filters). after=SEQ (the last row's "seq")
+// pages as well. An unknown, repeated or malformed parameter gets 400 {"error": reason}.
 //
 // Thread-safety: every member is safe to call from any thread.
 

@@ -157,6 +157,22 @@ Json EmulatorProcess::Requests(const std::string& endpoint) const {
     return Admin("GET", endpoint.empty() ? "requests" : "requests?endpoint=" + endpoint);
 }
 
+Json EmulatorProcess::Events(const std::string& filters, int pageSize) const {
+    Json all = Json::array();
+    int64_t after = 0;
+    while (true) {
+        const Json page =
+            Admin("GET", "events?limit=" + std::to_string(pageSize) + "&after=" + std::to_string(after) +
+                             (filters.empty() ? "" : "&" + filters));
+        if (!page.is_array()) return nullptr;
+        for (const Json& row : page) all.push_back(row);
+        if (page.size() < static_cast<size_t>(pageSize)) return all;
+        const int64_t last = page.back().value("seq", int64_t{0});
+        if (last <= after) return nullptr;  // rows without a rising "seq": not a paged listing
+        after = last;
+    }
+}
+
 void EmulatorProcess::Reset() const {
     Admin("POST", "reset");
 }

@@ -70,6 +70,9 @@ class EmulatorProcess {
                                  const nlohmann::ordered_json& body = nullptr) const;
     /// Received requests, oldest first, optionally for one endpoint ("Stepback").
     nlohmann::ordered_json Requests(const std::string& endpoint = {}) const;
+    /// Every stored analytics event matching `filters` ("event_type=level_end", "" for all),
+    /// read `pageSize` at a time; null when a page did not come.
+    nlohmann::ordered_json Events(const std::string& filters = {}, int pageSize = 1000) const;
     void Reset() const;
     void Scenario(const nlohmann::ordered_json& document) const;
 

@@ -215,7 +215,7 @@ std::unique_ptr<AdExpiredEvent> AdExpiredEvent::FromJsonText(std::string_view te
         record = Json::parse(text).get<AdExpired>();
     } catch (const std::exception& e) {
         Log::Instance().Warn(std::string("Ad-expired notification is not readable: ") + e.what(),
-                                "AdExpiredEvent");
+                             "AdExpiredEvent");
         return nullptr;
     }
     return std::make_unique<AdExpiredEvent>(record);

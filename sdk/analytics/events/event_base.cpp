@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "sdk/analytics/events/analytics_state.h"
+#include "sdk/analytics/events/events.h"
 #include "sdk/core/device_utils.h"
 #include "sdk/core/game_config.h"
 #include "sdk/core/text.h"
@@ -174,6 +175,7 @@ std::map<std::string, EventFactory, std::less<>>& Registry() {
     static std::map<std::string, EventFactory, std::less<>> registry = [] {
         std::map<std::string, EventFactory, std::less<>> r;
         r.emplace("EventBase", &RestoreAs<EventBase>);
+        for (const events::EventClass& c : events::CatalogueClasses()) r.emplace(c.Tag, c.Factory);
         return r;
     }();
     return registry;

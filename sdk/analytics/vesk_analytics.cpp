@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/object.h"
+#include "sdk/analytics/analytics_server_http.h"
 #include "sdk/analytics/events/events.h"
 #include "sdk/analytics/mobile_analytics_handler.h"
 #include "sdk/analytics/snowflake.h"
@@ -21,10 +22,10 @@ namespace {
 
 using K = GlobalConfigKeys;
 
+// The gRPC transport is not part of this build: protocol 1 keeps the current transport.
 std::unique_ptr<IAnalyticsServer> DefaultTransport(int32_t protocol) {
     if (protocol == static_cast<int32_t>(HttpServerImplementationProtocol::HTTP))
-        // The HTTP transport takes this place when it joins the facade.
-        return std::make_unique<AnalyticsServerDefaultImpl>();
+        return std::make_unique<AnalyticsServerHttpImpl>();
     return nullptr;
 }
 

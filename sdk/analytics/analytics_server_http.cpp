@@ -293,7 +293,7 @@ void AnalyticsServerHttpImpl::Send(std::unique_ptr<EventBase> item) {
 
     const bool connected = InternetConnectionUtils::IsConnected();
     Entry* entry = Find(key);
-    if (!entry) entry = &Add(key, std::move(text), State::InFlight, true);
+    if (!entry) entry = &Add(key, std::move(text), State::InFlight, false);
     if (connected) {
         _sessionEvents.insert(key);
         Push(key, UntaggedBody(entry->text));
@@ -367,12 +367,13 @@ AnalyticsServerHttpImpl::Entry* AnalyticsServerHttpImpl::Find(const EventKey& ke
 }
 
 AnalyticsServerHttpImpl::Entry& AnalyticsServerHttpImpl::Add(const EventKey& key, std::string text,
-                                                             State state, bool checked) {
-    _undelivered.push_back(Entry{key, std::move(text), state, checked});
+                                                             State state, bool fromBuffer) {
+    text.shrink_to_fit();  // kept for as long as it is undelivered: no slack from its building
+    _undelivered.push_back(Entry{key, std::move(text), state, !fromBuffer});
     const auto last = std::prev(_undelivered.end());
     _byKey.emplace(key, last);
     if (state == State::Failed) _failedEvents.push_back(key);
-    MarkChanged();
+    if (!fromBuffer) MarkChanged();  // one read from the buffer is in it already
     return *last;
 }
 
@@ -446,11 +447,7 @@ void AnalyticsServerHttpImpl::WriteBufferIfPending() {
     if (_writePending) WriteBuffer();
 }
 
-void AnalyticsServerHttpImpl::WriteBuffer() {
-    if (!engine::Runtime::Current()) {
-        Log::Instance().Error("No running application: the offline buffer cannot be written", "WriteBuffer");
-        return;
-    }
+std::string AnalyticsServerHttpImpl::BufferText() const {
     size_t size = 2 + _undelivered.size();
     for (const Entry& e : _undelivered) size += e.text.size();
     std::string text;
@@ -461,8 +458,17 @@ void AnalyticsServerHttpImpl::WriteBuffer() {
         text += e.text;
     }
     text += ']';
-    EngineStorage::Instance().SetString(Constants::EventData, text);
+    return text;
+}
+
+void AnalyticsServerHttpImpl::WriteBuffer() {
+    if (!engine::Runtime::Current()) {
+        Log::Instance().Error("No running application: the offline buffer cannot be written", "WriteBuffer");
+        return;
+    }
+    EngineStorage::Instance().SetString(Constants::EventData, BufferText());
     _writePending = false;
+    ++_bufferWrites;
 }
 
 void AnalyticsServerHttpImpl::LoadOfflineBuffer() {
@@ -489,7 +495,7 @@ void AnalyticsServerHttpImpl::LoadOfflineBuffer() {
             if (e->state == State::Parked) Queue(*e);
             continue;  // in flight or queued already
         }
-        Add(key, std::string(element.text), State::Failed, false);
+        Add(key, std::string(element.text), State::Failed, true);
     }
     // Parked events the buffer did not hold (it was changed behind our back) are queued all the same.
     for (Entry& e : _undelivered)

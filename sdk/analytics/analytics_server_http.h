@@ -99,6 +99,10 @@ class AnalyticsServerHttpImpl final : public IAnalyticsServer {
     std::vector<std::unique_ptr<EventBase>> FailedEvents() const;
     /// True when the stored buffer is behind the in-memory set (written at the end of the frame).
     bool BufferWritePending() const { return _writePending; }
+    /// The stored buffer's text for the current set: the cached texts joined into one array.
+    std::string BufferText() const;
+    /// Writes of the stored buffer so far.
+    size_t BufferWrites() const { return _bufferWrites; }
 
     /// Writes the stored buffer now if it is behind. The end-of-frame writer and quit call it.
     void WriteBufferIfPending();
@@ -122,7 +126,8 @@ class AnalyticsServerHttpImpl final : public IAnalyticsServer {
     Entry* Find(const EventKey& key);
     /// The entry a push answered for (one push fewer on its way), or null once delivered.
     Entry* Answered(const EventKey& key);
-    Entry& Add(const EventKey& key, std::string text, State state, bool checked);
+    /// `fromBuffer`: read from the stored buffer (not checked yet, and no change to it).
+    Entry& Add(const EventKey& key, std::string text, State state, bool fromBuffer);
     void Remove(const EventKey& key);
     void Queue(Entry& e);
     void Unqueue(const EventKey& key);
@@ -143,6 +148,7 @@ class AnalyticsServerHttpImpl final : public IAnalyticsServer {
     std::unordered_map<std::string, uint64_t> _internedIds;
     std::mt19937 _random;
     bool _writePending = false;
+    size_t _bufferWrites = 0;
     std::weak_ptr<void> _writerToken;  ///< live while a write is scheduled with a running writer
     bool _initialized = false;
     engine::RoutineHandle _retryLoop;

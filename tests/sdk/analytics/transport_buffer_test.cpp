@@ -113,12 +113,16 @@ TEST(TransportOffline, ABurstOfEventsCostsOneWriteAtTheEndOfItsFrame) {
     world.rt.StepFrame();
     TransportWorld::Store("[]");
 
+    const size_t writes = t.BufferWrites();
     for (int n = 0; n < 1000; ++n) t.Send(NumberedEvent(n));
     // Not one write during the burst: the store still holds what it held.
     EXPECT_EQ(TransportWorld::Stored(), Json::array());
     EXPECT_TRUE(t.BufferWritePending());
 
     world.rt.StepFrame();
+    EXPECT_EQ(t.BufferWrites(), writes + 1);
+    world.rt.StepFrames(10);
+    EXPECT_EQ(t.BufferWrites(), writes + 1) << "nothing changed since";
     EXPECT_EQ(TransportWorld::StoredIds(), Ids(0, 1000));
     EXPECT_EQ(t.FailedCount(), 1000u);
 

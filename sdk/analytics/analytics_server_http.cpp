@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 #include "engine/runtime.h"
@@ -82,9 +83,25 @@ std::string UntaggedBody(const std::string& text) {
     return body;
 }
 
-/// A tagged event's text. Invalid UTF-8 in a parameter is replaced rather than losing the event.
+/// A tagged event's text, written directly. Invalid UTF-8 in a parameter is replaced rather than
+/// losing the event.
 std::string TaggedText(const EventBase& e) {
-    return e.WithTypeTag().dump(-1, ' ', false, Json::error_handler_t::replace);
+    std::string text;
+    e.AppendJsonText(text, true);
+    return text;
+}
+
+/// One element of a stored buffer as its own class; throws std::invalid_argument when it is not
+/// a readable event.
+std::unique_ptr<EventBase> Restore(const std::string& element) {
+    std::string array;
+    array.reserve(element.size() + 2);
+    array += '[';
+    array += element;
+    array += ']';
+    std::vector<std::unique_ptr<EventBase>> events = EventsFromJsonText(array);
+    if (events.size() != 1 || !events[0]) throw std::invalid_argument("not one event");
+    return std::move(events[0]);
 }
 
 // [SECTION] Splitting a stored buffer
@@ -345,7 +362,7 @@ std::vector<std::unique_ptr<EventBase>> AnalyticsServerHttpImpl::FailedEvents() 
         const auto it = _byKey.find(key);
         if (it == _byKey.end()) continue;
         try {
-            out.push_back(EventFromJson(Json::parse(it->second->text)));
+            out.push_back(Restore(it->second->text));
         } catch (const std::exception& e) {
             Log::Instance().Error(std::string("A queued event cannot be read: ") + e.what(), "FailedEvents");
         }
@@ -418,7 +435,7 @@ void AnalyticsServerHttpImpl::Push(const EventKey& key, const std::string& body)
 bool AnalyticsServerHttpImpl::Check(Entry& e) {
     if (e.checked) return true;
     try {
-        const std::unique_ptr<EventBase> event = EventFromJson(Json::parse(e.text));
+        const std::unique_ptr<EventBase> event = Restore(e.text);
         e.text = TaggedText(*event);
         e.checked = true;
         return true;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/log.h"
+#include "sdk/analytics/events/events.h"
 #include "sdk/core/request_runner.h"
 #include "transport_fixture.h"
 
@@ -190,6 +191,37 @@ TEST(TransportOffline, AKillBetweenFramesLosesNothingAndTheNextStartQueuesIt) {
         capture.Contains("[INFO]Vesk/LoadOfflineBuffer: Loaded 8 failed events from previous session"));
     EXPECT_EQ(FailedIds(t), Ids(0, 8));
     EXPECT_EQ(t.FailedEvents()[3]->Data("seq") ? *t.FailedEvents()[3]->Data("seq") : "", "3");
+}
+
+TEST(TransportOffline, StoredEventsComeBackAsTheirOwnClassesWithEveryMember) {
+    std::string dataDir;
+    Json before;
+    {
+        TransportWorld first;
+        dataDir = first.DataDir();
+        AnalyticsServerHttpImpl& t = first.Start();
+        first.Online(false);
+        t.Send(std::make_unique<events::LevelEvent>(4, LevelStatus::Success, 12.5f,
+                                                    ExtraParams{{"piece_count", 9}, {"hinted", true}}));
+        t.Send(std::make_unique<events::GenericEvent>("shop_opened"));
+        first.rt.StepFrame();
+        before = TransportWorld::Stored();
+    }
+    TransportWorld second("http://127.0.0.1:9", dataDir);
+    AnalyticsServerHttpImpl& t = second.Start();
+    const auto restored = t.FailedEvents();
+    ASSERT_EQ(restored.size(), 2u);
+    const auto* level = dynamic_cast<const events::LevelEvent*>(restored[0].get());
+    const auto* generic = dynamic_cast<const events::GenericEvent*>(restored[1].get());
+    ASSERT_NE(level, nullptr) << "a level event comes back as one";
+    ASSERT_NE(generic, nullptr) << "a generic event comes back as one";
+    EXPECT_EQ(generic->EventType(), "shop_opened");
+    EXPECT_EQ(level->EventType(), "level_event");
+    for (size_t i = 0; i < restored.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(restored[i]->WithTypeTag(), before[i]) << "ids, times, parameters and records as stored";
+    }
+    EXPECT_EQ(*level->Data("hinted"), "True");
 }
 
 TEST(TransportOffline, ACorruptBufferIsIgnoredSilentlyAndTheQueueStays) {

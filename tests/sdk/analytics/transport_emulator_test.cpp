@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/log.h"
+#include "sdk/analytics/events/events.h"
 #include "tests/support/emulator_suite.h"
 #include "transport_fixture.h"
 
@@ -46,9 +47,12 @@ class TransportEmulatorTest : public pinwood_test::EmulatorSuite<> {
 TEST_F(TransportEmulatorTest, AnEventGoesOnTheWireOnceAsItsUntaggedRecord) {
     AnalyticsServerHttpImpl& t = world->Start();
     engine::LogCapture capture;
-    auto event = NumberedEvent(1);
+    // A class of the catalogue: its stored form carries a class tag, its push must not.
+    auto event = std::make_unique<events::LevelEvent>(3, LevelStatus::Fail, 20.0f);
+    event->Id = NumberedId(0, 1);
     const Json record = event->ToJson();
-    auto copy = std::make_unique<EventBase>(*event);
+    ASSERT_TRUE(event->WithTypeTag().contains("$type"));
+    auto copy = std::make_unique<events::LevelEvent>(*event);
     t.Send(std::move(event));
     t.Send(std::move(copy));
     EXPECT_TRUE(capture.Contains("[WARN]Vesk/Send: Skipping event " + NumberedId(0, 1) +

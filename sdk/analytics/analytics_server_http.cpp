@@ -340,8 +340,10 @@ void AnalyticsServerHttpImpl::OnPushError(const RequestError& error, const Event
     if (!e) return;  // delivered by another push meanwhile
     if (error.SDKError == SDKError::RequestError) {
         Queue(*e);
-    } else if (e->state == State::InFlight) {
-        Remove(item);  // encryption, decryption, parsing: retrying would not help
+    } else {
+        // Encryption, decryption, parsing: retrying would not help, and an answer that cannot be
+        // read came with a 200, so the service has the event. Dropped, queued or not.
+        Remove(item);
     }
 }
 

@@ -82,8 +82,7 @@ class AnalyticsServerHttpImpl final : public IAnalyticsServer {
 
     /// A push delivered: the event leaves the queue and the buffer.
     void OnPushDataSuccess(const PushBatchResponse& response, const EventKey& item);
-    /// A push failed: a RequestError queues the event for retry (once); any other kind drops an
-    /// event that is not queued already.
+    /// A push failed: a RequestError queues the event for retry (once); any other kind drops it.
     void OnPushError(const RequestError& error, const EventKey& item);
 
     // ---- what the transport holds (tests, benchmarks, debug views) ----

@@ -9,6 +9,10 @@
 //     at once on a pause, and at quit.
 //   - Init loads the buffer and queues every event in it for retry: a restart repeats only what
 //     was in flight, always under the same "event_id".
+//   - HandlePause(true) writes the buffer at once and empties the retry queue; HandlePause(false)
+//     reads the buffer back into it. An event is queued once however often that happens.
+//   - The retry loop pushes one queued event at a time, 1 or 2 real seconds apart, and skips an
+//     event whose last push is still unanswered (so a slow answer does not make a repeat).
 //   - The duplicate check keeps only the 128-bit ids of the events Send pushed.
 //   - A queued event is kept as its tagged JSON text; it is restored as its own class when it is
 //     used, so writing the buffer is a concatenation and reading it back is one pass over the text.

@@ -297,6 +297,36 @@ void BM_MemoryPerQueuedEvent(benchmark::State& state) {
     state.counters["allocs_per_send"] = allocsPerEvent;
 }
 
+// What a delivered event leaves behind: only its id, for the duplicate check. A first round warms
+// up what grows to a bound of its own (the runner's connections, the store's page cache); the
+// second is counted.
+void BM_MemoryPerDeliveredEvent(benchmark::State& state) {
+    if (!Emulator().Ok()) return state.SkipWithError(Emulator().Why().c_str());
+    constexpr int kDelivered = 2000;
+    World world("delivered", Emulator().BaseUrl());
+    double bytesPerEvent = 0;
+    for (auto _ : state) {
+        AnalyticsServerHttpImpl t;
+        t.Init();
+        auto deliver = [&](int from) {
+            for (int sent = 0; sent < kDelivered;) {
+                for (int i = 0; i < 20 && sent < kDelivered; ++i, ++sent)
+                    t.Send(LevelSizedEvent(from + sent));
+                world.rt.StepFrame();
+            }
+            while (t.UndeliveredCount() > 0) world.rt.StepFrame();
+            world.rt.StepFrames(10);
+        };
+        deliver(0);
+        const size_t before = mallinfo2().uordblks;
+        deliver(kDelivered);
+        const size_t after = mallinfo2().uordblks;
+        bytesPerEvent = (double(after) - double(before)) / kDelivered;
+        if (t.SessionEventCount() != 2 * kDelivered) state.SkipWithError("not every event was delivered");
+    }
+    state.counters["heap_bytes_per_event"] = bytesPerEvent;
+}
+
 }  // namespace
 
 // Each transport run right after the runner's with the same pace, for its ratio counter: ten
@@ -311,6 +341,7 @@ BENCHMARK(BM_ReadBuffer10k)->Unit(benchmark::kMillisecond)->UseRealTime()->Itera
 BENCHMARK(BM_RestoreAll10k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_Burst1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 BENCHMARK(BM_MemoryPerQueuedEvent)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_MemoryPerDeliveredEvent)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

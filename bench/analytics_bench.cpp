@@ -205,6 +205,19 @@ void BM_BufferText10k(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(t.BufferText().size());
 }
 
+// The first step of reading it back: one pass that finds each element and its id.
+void BM_SplitBuffer10k(benchmark::State& state) {
+    World world("split");
+    world.net->reachable = false;
+    AnalyticsServerHttpImpl t;
+    t.Init();
+    for (int n = 0; n < kBufferEvents; ++n) t.Send(LevelSizedEvent(n));
+    const std::string text = t.BufferText();
+    std::vector<vesk::analytics::BufferElement> elements;
+    for (auto _ : state) benchmark::DoNotOptimize(vesk::analytics::SplitEventArray(text, elements));
+    if (elements.size() != kBufferEvents) state.SkipWithError("not every element was found");
+}
+
 // Reading it back at start: one pass over the text; the events are restored when used.
 void BM_ReadBuffer10k(benchmark::State& state) {
     World world("read");
@@ -337,6 +350,7 @@ BENCHMARK_TEMPLATE(BM_RunnerRaw, 1)->UseRealTime()->MinTime(1.0)->Repetitions(3)
 BENCHMARK_TEMPLATE(BM_TransportSendToStored, 1)->UseRealTime()->MinTime(1.0)->Repetitions(3);
 BENCHMARK(BM_WriteBuffer10k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 BENCHMARK(BM_BufferText10k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(BM_SplitBuffer10k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 BENCHMARK(BM_ReadBuffer10k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 BENCHMARK(BM_RestoreAll10k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_Burst1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);

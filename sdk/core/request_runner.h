@@ -142,6 +142,8 @@ class RequestRunner : public AutoSceneSingleton<RequestRunner> {
     ~RequestRunner() override;
 
     static constexpr int kAttributionTimeoutSeconds = 5;
+    /// Connections open to one host at a time, each reused; transfers beyond wait for one.
+    static constexpr long kConnectionsPerHost = 8;
 
   private:
     struct Request {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/log.h"
+#include "sdk/analytics/events/events.h"
 #include "tests/support/emulator_suite.h"
 #include "transport_fixture.h"
 
@@ -45,10 +46,14 @@ class TransportEmulatorTest : public pinwood_test::EmulatorSuite<> {
 
 TEST_F(TransportEmulatorTest, AnEventGoesOnTheWireOnceAsItsUntaggedRecord) {
     AnalyticsServerHttpImpl& t = world->Start();
+    Fault(Json{{"latency_ms", 100}});  // the answer comes frames later, whatever the machine
     engine::LogCapture capture;
-    auto event = NumberedEvent(1);
+    // A class of the catalogue: its stored form carries a class tag, its push must not.
+    auto event = std::make_unique<events::LevelEvent>(3, LevelStatus::Fail, 20.0f);
+    event->Id = NumberedId(0, 1);
     const Json record = event->ToJson();
-    auto copy = std::make_unique<EventBase>(*event);
+    ASSERT_TRUE(event->WithTypeTag().contains("$type"));
+    auto copy = std::make_unique<events::LevelEvent>(*event);
     t.Send(std::move(event));
     t.Send(std::move(copy));
     EXPECT_TRUE(capture.Contains("[WARN]Vesk/Send: Skipping event " + NumberedId(0, 1) +
@@ -80,8 +85,7 @@ TEST_F(TransportEmulatorTest, OfflineEventsGoOutInOneLoopPassOnceTheConnectionIs
     world->Online(true);
     Drain(t);
     EXPECT_TRUE(capture.Contains("[INFO]Vesk/RetryFailedEvents: Retrying 3 failed events"));
-    EXPECT_FALSE(capture.Contains("Retrying 1 failed") || capture.Contains("Retrying 2 failed"))
-        << "one pass was enough";
+    EXPECT_EQ(Pushes(), 3u) << "one pass pushed each once; a later pass skips a push still on its way";
     EXPECT_TRUE(capture.Contains("[DEBUG]Vesk/OnPushDataSuccess: Removing previously failed event"));
     const auto stored = EmulatorEvents(Emulator());
     ASSERT_EQ(stored.size(), 3u);
@@ -92,15 +96,17 @@ TEST_F(TransportEmulatorTest, OfflineEventsGoOutInOneLoopPassOnceTheConnectionIs
 TEST_F(TransportEmulatorTest, FailuresAreRetriedUntilDeliveredAndUnreadableAnswersDropTheEvent) {
     struct Case {
         const char* name;
+        Json before;  // a fault for the first push, then `fault` for the retries; null: none
         Json fault;
-        bool queued;  // true: retried until delivered; false: dropped at the first answer
+        bool queued;  // true: retried until delivered; false: dropped at the first unreadable answer
     };
+    const Json unreadable = Json{{"status", 200}, {"body", "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"}};
     const std::vector<Case> cases = {
-        {"500", Json{{"status", 500}}, true},
-        {"outage", Json{{"outage", true}}, true},
-        {"200 that is not Base64", Json{{"status", 200}, {"body", "not an answer"}}, false},
-        {"200 that does not decrypt", Json{{"status", 200}, {"body", "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"}},
-         false},
+        {"500", nullptr, Json{{"status", 500}}, true},
+        {"outage", nullptr, Json{{"outage", true}}, true},
+        {"200 that is not Base64", nullptr, Json{{"status", 200}, {"body", "not an answer"}}, false},
+        {"200 that does not decrypt", nullptr, unreadable, false},
+        {"a retry's 200 that does not decrypt", Json{{"status", 500}}, unreadable, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -108,18 +114,27 @@ TEST_F(TransportEmulatorTest, FailuresAreRetriedUntilDeliveredAndUnreadableAnswe
         world.reset();
         world.emplace(Emulator().BaseUrl());
         AnalyticsServerHttpImpl& t = world->Start();
-        Fault(c.fault);
+        Fault(c.before.is_null() ? c.fault : c.before);
         t.Send(NumberedEvent(1));
-        ASSERT_TRUE(world->StepUntil(
-            [&] { return Pushes() >= 1 && (t.FailedCount() == 1 || t.UndeliveredCount() == 0); }));
-        world->rt.StepFrame();
+        if (!c.before.is_null()) {
+            ASSERT_TRUE(world->StepUntil([&] { return t.FailedCount() == 1; }));
+            Fault(c.fault);
+        }
         if (!c.queued) {
-            EXPECT_EQ(t.UndeliveredCount(), 0u);
+            ASSERT_TRUE(world->StepUntil([&] { return t.UndeliveredCount() == 0; })) << "not dropped";
+            world->rt.StepFrame();
+            EXPECT_EQ(t.FailedCount(), 0u);
             EXPECT_EQ(TransportWorld::Stored(), Json::array());
+            const size_t pushes = Pushes();
+            if (c.before.is_null()) {
+                EXPECT_EQ(pushes, 1u);
+            }
             world->rt.StepFrames(900);  // two loop passes' worth: nothing is pushed again
-            EXPECT_EQ(Pushes(), 1u);
+            EXPECT_EQ(Pushes(), pushes);
             continue;
         }
+        ASSERT_TRUE(world->StepUntil([&] { return Pushes() >= 1 && t.FailedCount() == 1; }));
+        world->rt.StepFrame();
         EXPECT_EQ(TransportWorld::StoredIds(), std::vector<std::string>{NumberedId(0, 1)});
         NoFault();
         Drain(t);

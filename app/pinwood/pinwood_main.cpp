@@ -9,7 +9,9 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "board_scene.h"
 #include "demo_scene.h"
@@ -320,6 +322,21 @@ void SayHeadlessFallback(const std::string& reason, const std::string& length, c
     std::fflush(stdout);
 }
 
+// The SDK settings from `file` in place of the shipped resource. A file that can't be read or
+// isn't a settings object stops the start; fields of the wrong kind are logged and read as blank.
+bool UseSettingsFile(const std::string& file) {
+    vesk::Settings settings;
+    std::vector<std::string> problems;
+    if (!vesk::Settings::LoadFile(file, settings, &problems)) {
+        std::fprintf(stderr, "pinwood: can't use the SDK settings: %s\n",
+                     problems.empty() ? ("can't read " + file).c_str() : problems.front().c_str());
+        return false;
+    }
+    for (const std::string& p : problems) Debug::LogError("VeskSettings: " + file + ": " + p);
+    vesk::Settings::Override(settings);
+    return true;
+}
+
 std::string FramesText(int frames) {
     return std::to_string(frames) + " frames";
 }
@@ -336,6 +353,7 @@ int main(int argc, char** argv) {
     std::string screenshotsDir;
     std::string dataDir;
     std::string logFile;
+    std::string settingsFile;
     bool offline = false;
     bool debugPanel = false;
     cli.add_flag("--headless", headless,
@@ -363,6 +381,9 @@ int main(int argc, char** argv) {
         "--screenshot", screenshot,
         "Board and window checks: write one PNG (board headless: mid-drag; in a window: frame 30)");
     cli.add_option("--log-file", logFile, "Also write the log to this file");
+    cli.add_option("--settings", settingsFile,
+                   "Read the SDK settings (service addresses, payload key) from this file instead of the "
+                   "shipped resource VeskSettings; vesk-emulator takes the same file");
     cli.add_flag("--offline", offline,
                  "Treat the internet as unreachable (the SDK's services are not contacted)");
     CLI11_PARSE(cli, argc, argv);
@@ -389,6 +410,7 @@ int main(int argc, char** argv) {
     }
 
     // The SDK's build-time settings are read now, so a broken settings file stops the start.
+    if (!settingsFile.empty() && !UseSettingsFile(settingsFile)) return 2;
     if (!vesk::Settings::NullableInstance()) {
         std::fprintf(stderr,
                      "pinwood: the SDK settings (resource VeskSettings) can't be read; see the log above\n");

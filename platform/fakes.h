@@ -4,6 +4,7 @@
 // only. Haptics needs no double: DesktopHaptics only records (platform/desktop_haptics.h).
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -12,6 +13,8 @@
 
 #include "platform/background_requests.h"
 #include "platform/device_info.h"
+#include "platform/mobile_analytics.h"
+#include "platform/push_messaging.h"
 #include "platform/reachability.h"
 #include "platform/remote_config.h"
 
@@ -100,6 +103,45 @@ struct RecordingBackgroundRequests final : BackgroundRequests {
     void Start(const std::string& url, const std::string& data) override {
         std::lock_guard lock(mutex);
         started.emplace_back(url, data);
+    }
+};
+
+/// Mobile analytics that keeps every event it hears, in order.
+struct RecordingMobileAnalytics final : MobileAnalytics {
+    struct Event {
+        std::string name;
+        AnalyticsParameters parameters;
+    };
+    std::mutex mutex;
+    std::vector<Event> events;
+    void LogEvent(const std::string& name, const AnalyticsParameters& parameters) override {
+        std::lock_guard lock(mutex);
+        events.push_back({name, parameters});
+    }
+};
+
+/// Push messaging whose tokens and messages a test delivers, on the calling thread.
+struct FakePushMessaging final : PushMessaging {
+    std::map<int, TokenListener> tokenListeners;
+    std::map<int, MessageListener> messageListeners;
+    int next = 1;
+    int AddTokenReceived(TokenListener listener) override {
+        tokenListeners.emplace(next, std::move(listener));
+        return next++;
+    }
+    int AddMessageReceived(MessageListener listener) override {
+        messageListeners.emplace(next, std::move(listener));
+        return next++;
+    }
+    void Remove(int handle) override {
+        tokenListeners.erase(handle);
+        messageListeners.erase(handle);
+    }
+    void DeliverToken(const std::string& token) {
+        for (auto& [handle, listener] : std::map(tokenListeners)) listener(token);
+    }
+    void DeliverMessage(const PushMessage& message) {
+        for (auto& [handle, listener] : std::map(messageListeners)) listener(message);
     }
 };
 

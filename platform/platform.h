@@ -9,6 +9,8 @@
 //   platform::RemoteConfigService().GetValue("sb");  // remote configuration
 //   platform::Background().Start(url, data);         // fire-and-forget requests
 //   platform::HapticsService().VibrateDefault();     // vibrations
+//   platform::MobileAnalyticsService().LogEvent("ad_request", {{"type", "banner"}});
+//   platform::PushMessagingService().AddTokenReceived(onToken);  // push tokens and messages
 //
 // Each accessor returns the installed implementation, making the desktop one on first use;
 // Install*() replaces it (tests, and the app when it wires command-line switches). A caller of a
@@ -18,5 +20,7 @@
 #include "platform/background_requests.h"
 #include "platform/device_info.h"
 #include "platform/haptics.h"
+#include "platform/mobile_analytics.h"
+#include "platform/push_messaging.h"
 #include "platform/reachability.h"
 #include "platform/remote_config.h"

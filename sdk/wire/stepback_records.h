@@ -70,9 +70,39 @@ struct StepbackConfig {
     VESK_STEPBACK_FIELDS(VESK_RECORD_MEMBER)
 };
 
+// What the native stepback component reports about one line item's fill (StepbackFillEvent) and
+// about one finished ad load (StepbackAdLoad): the same members, only the duration's key differs.
+#define VESK_STEPBACK_LINE_FIELDS(X, durationKey)        \
+    X("ad_type", AdType, std::string)                    \
+    X("stepback", Stepback, int32_t)                     \
+    X("fill_index", FillIndex, int32_t)                  \
+    X("previous_fill_index", PreviousFillIndex, int32_t) \
+    X("is_lat", IsLat, bool)                             \
+    X("network", Network, std::string)                   \
+    X("line", LineItemName, std::string)                 \
+    X("current_floor", CurrentFloor, std::string)        \
+    X("previous_floor", PreviousFloor, std::string)      \
+    X(durationKey, Duration, int64_t)
+
+#define VESK_STEPBACK_FILL_EVENT_FIELDS(X) VESK_STEPBACK_LINE_FIELDS(X, "duration")
+#define VESK_STEPBACK_AD_LOAD_FIELDS(X) VESK_STEPBACK_LINE_FIELDS(X, "total_duration")
+
+struct StepbackFillEvent {
+    VESK_STEPBACK_FILL_EVENT_FIELDS(VESK_RECORD_MEMBER)
+};
+
+struct StepbackAdLoad {
+    VESK_STEPBACK_AD_LOAD_FIELDS(VESK_RECORD_MEMBER)
+};
+
 void to_json(Json& j, const GetStepbackRequest& r);
 void from_json(const Json& j, GetStepbackRequest& r);
 void to_json(Json& j, const StepbackConfig& c);
 void from_json(const Json& j, StepbackConfig& c);
+/// Reading follows the answer rule: an object, absent or null members at their defaults.
+void to_json(Json& j, const StepbackFillEvent& r);
+void from_json(const Json& j, StepbackFillEvent& r);
+void to_json(Json& j, const StepbackAdLoad& r);
+void from_json(const Json& j, StepbackAdLoad& r);
 
 }  // namespace vesk

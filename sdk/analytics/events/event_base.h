@@ -48,17 +48,17 @@ class EventBase {
     /// Adds p.Key -> p.Value to EventData, unless the key is already there.
     void AppendData(EventParameter p);
 
-    std::string Id;                       ///< "event_id": lower-case hyphenated UUID
-    int64_t Time = 0;                     ///< "event_timestamp": Unix ms
-    OptString UserId;                     ///< "user_id"
-    int64_t FirstEventTimestamp = 0;      ///< "first_event_timestamp"
-    DeviceData Device;                    ///< "device"
-    GeoLocation Location;                 ///< "location"
-    AppInfo App;                          ///< "app_info"
-    std::string Platform;                 ///< "platform"
-    UserAttribution Attribution;          ///< "attribution"
-    ParameterList EventData;              ///< "event_data"
-    ParameterList UserProperties;         ///< "user_properties"
+    std::string Id;                   ///< "event_id": lower-case hyphenated UUID
+    int64_t Time = 0;                 ///< "event_timestamp": Unix ms
+    OptString UserId;                 ///< "user_id"
+    int64_t FirstEventTimestamp = 0;  ///< "first_event_timestamp"
+    DeviceData Device;                ///< "device"
+    GeoLocation Location;             ///< "location"
+    AppInfo App;                      ///< "app_info"
+    std::string Platform;             ///< "platform"
+    UserAttribution Attribution;      ///< "attribution"
+    ParameterList EventData;          ///< "event_data"
+    ParameterList UserProperties;     ///< "user_properties"
 
     /// The value of an event-data key, or null.
     const std::string* Data(std::string_view key) const;
@@ -69,15 +69,39 @@ class EventBase {
     /// ToJson() with "$type" first when the class is not EventBase itself.
     Json WithTypeTag() const;
 
+    /// What a stored event is rebuilt from: its "event_type" (for the events whose type name is
+    /// given at construction). Only the reading-back path makes one.
+    struct Restoring {
+        std::string Type;
+    };
+
   protected:
-    /// For reading back (EventFromJson): no id, time or common part is made.
-    struct Restoring {};
+    /// For reading back (EventFromJson): no id, time or common part is made; the reader fills
+    /// the members afterwards.
     explicit EventBase(Restoring) {}
-    /// Reads the members of a stored event into this one; throws on a malformed record.
-    void ReadMembers(const Json& j);
     template <class E>
-    friend std::unique_ptr<EventBase> RestoreAs(const Json& j);
+    friend std::unique_ptr<EventBase> RestoreAs(Restoring r);
+
+  private:
+    void WriteMembers(Json& j) const;
 };
+
+/// Builds a class from its stored form; the registry of type tags holds one per class.
+template <class E>
+std::unique_ptr<EventBase> RestoreAs(EventBase::Restoring r) {
+    return std::unique_ptr<EventBase>(new E(std::move(r)));
+}
+using EventFactory = std::unique_ptr<EventBase> (*)(EventBase::Restoring);
+/// Adds (or replaces) the class read back for `tag`. The catalogue's classes are registered
+/// before the first read; a layer with classes of its own registers them when it starts.
+void RegisterEventClass(std::string tag, EventFactory factory);
+
+/// Reads a stored event's members into `e`, whose class the tag chose; throws
+/// std::invalid_argument on a malformed record.
+void ReadEventMembers(const Json& j, EventBase& e);
+
+/// The device's UTC offset at the given Unix ms, in seconds (negative west of UTC); follows TZ.
+double UtcOffsetSeconds(int64_t unixMillis);
 
 /// An event read back from its tagged JSON, as its own class (EventBase for an untagged
 /// object). Throws std::invalid_argument for an unknown tag or a malformed record.

@@ -9,10 +9,10 @@
 //   EventParameter("cost", 100.0);      // "100"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <optional>
 #include <variant>
 #include <vector>
 

@@ -22,6 +22,15 @@ enum class AdUnitType : int32_t { Banner = 0, Interstitial = 1, Rewarded = 2 };
 /// "BANNER", "INTERSTITIAL", "REWARDED_VIDEO" to 0, 1, 2; any other text to 0 (banner).
 int32_t AdTypeFromText(std::string_view upperCase);
 
+/// The English name of a locale's language ("de_DE.UTF-8" -> "German", "zh_TW" ->
+/// "ChineseTraditional"); "English" for "C", "POSIX", an empty text or a language without a name.
+std::string LanguageNameOfLocale(std::string_view locale);
+/// The system language's English name, from LC_ALL, LC_MESSAGES or LANG (the first one set).
+std::string SystemLanguageName();
+
+/// The JSON key of AppInfo::EngineVersion: the engine's name in lower case + "_version".
+inline constexpr const char* EngineVersionJsonKey = "pinwood_version";
+
 /// The device the events come from; the constructor reads the device facts.
 struct DeviceData {
     OptString DeviceModel;             ///< "model"

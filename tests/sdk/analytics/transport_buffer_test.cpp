@@ -1,0 +1,244 @@
+// The HTTP transport's offline side, with a fake connection and nothing on the wire: events handed
+// over offline wait in the retry queue and in the stored buffer "Vesk.EventData", which is written
+// once per frame however many events changed, moved out and back by a pause, read back at the next
+// start, and read past damage.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/log.h"
+#include "sdk/core/request_runner.h"
+#include "transport_fixture.h"
+
+namespace vesk::analytics {
+namespace {
+
+using pinwood_test::NumberedEvent;
+using pinwood_test::NumberedId;
+using pinwood_test::TransportWorld;
+
+std::vector<std::string> Ids(int from, int to) {
+    std::vector<std::string> ids;
+    for (int n = from; n < to; ++n) ids.push_back(NumberedId(0, n));
+    return ids;
+}
+
+std::vector<std::string> FailedIds(const AnalyticsServerHttpImpl& t) {
+    std::vector<std::string> ids;
+    for (const auto& e : t.FailedEvents()) ids.push_back(e->Id);
+    return ids;
+}
+
+std::string Tagged(int n) {
+    return NumberedEvent(n)->WithTypeTag().dump();
+}
+
+TEST(TransportSplit, FindsEachElementAndItsIdWithoutParsing) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> ids;  // one per element; "" for an element without a text id
+    };
+    const std::vector<Case> cases = {
+        {"empty", " [ ] ", {}},
+        {"compact", R"([{"event_id":"a"},{"event_id":"b"}])", {"a", "b"}},
+        {"spaced, id not first",
+         "[\n  { \"x\" : [1, {\"event_id\": \"inner\"}], \"event_id\" : \"outer\" } ,\n{\"event_id\":\"c\"} "
+         "]",
+         {"outer", "c"}},
+        {"brackets and quotes inside strings", R"([{"s":"]},{\"","event_id":"d"}])", {"d"}},
+        {"escaped id", R"([{"event_id":"e\u0066\"g"}])", {"ef\"g"}},
+        {"id as a value, not a key", R"([{"k":"event_id","v":"x"}])", {""}},
+        {"id of another kind", R"([{"event_id":7},{"event_id":{"a":"b"}}])", {"", ""}},
+        {"elements that are no objects", R"([1, "event_id", null, [{"event_id":"z"}]])", {"", "", "", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<BufferElement> elements;
+        ASSERT_TRUE(SplitEventArray(c.text, elements));
+        ASSERT_EQ(elements.size(), c.ids.size());
+        for (size_t i = 0; i < c.ids.size(); ++i) {
+            EXPECT_EQ(elements[i].id, c.ids[i]);
+            // Each element's text is a JSON value of its own.
+            EXPECT_FALSE(Json::parse(elements[i].text, nullptr, false).is_discarded()) << elements[i].text;
+        }
+    }
+}
+
+TEST(TransportSplit, RefusesWhatIsNoArray) {
+    for (const std::string& text :
+         std::vector<std::string>{"", "   ", "{}", "not json", R"([{"event_id":"a"})",
+                                  R"([{"event_id":"a"}] x)", R"([{"event_id":"a"]])", R"([{"event_id":"a}])",
+                                  "[1,,2]", "[1,]", "[,1]", "[\"bad\x01control\"]", "[{]"}) {
+        SCOPED_TRACE(text);
+        std::vector<BufferElement> elements{{"left over", "x"}};
+        EXPECT_FALSE(SplitEventArray(text, elements));
+        EXPECT_TRUE(elements.empty());
+    }
+}
+
+TEST(TransportOffline, QueuesWithoutANetworkAttemptAndStoresAtTheEndOfTheFrame) {
+    TransportWorld world;
+    AnalyticsServerHttpImpl& t = world.Start();
+    world.Online(false);
+    engine::LogCapture capture;
+
+    t.Send(NumberedEvent(1));
+    auto copy = std::make_unique<EventBase>(*NumberedEvent(1));
+    t.Send(std::move(copy));  // the same id again: still one queued event
+    t.Send(nullptr);
+
+    EXPECT_EQ(t.FailedCount(), 1u);
+    EXPECT_EQ(t.SessionEventCount(), 0u) << "only pushed events count as processed";
+    EXPECT_TRUE(capture.Contains("[WARN]Vesk/Send: Not sending Analytics data until the connection is back"));
+    EXPECT_TRUE(
+        capture.Contains("[DEBUG]Vesk/OnPushError: Failed sending analytics event with error: "
+                         "RequestError. Will be retried at a later time"));
+    EXPECT_EQ(RequestRunner::NullableInstance(), nullptr) << "nothing went near the network";
+
+    EXPECT_TRUE(t.BufferWritePending());
+    world.rt.StepFrames(120);
+    EXPECT_FALSE(t.BufferWritePending());
+    EXPECT_EQ(TransportWorld::StoredIds(), Ids(1, 2));
+    EXPECT_EQ(RequestRunner::NullableInstance(), nullptr) << "the retry loop waits for the connection";
+    EXPECT_FALSE(capture.Contains("Retrying"));
+}
+
+TEST(TransportOffline, ABurstOfEventsCostsOneWriteAtTheEndOfItsFrame) {
+    TransportWorld world;
+    AnalyticsServerHttpImpl& t = world.Start();
+    world.Online(false);
+    world.rt.StepFrame();
+    TransportWorld::Store("[]");
+
+    for (int n = 0; n < 1000; ++n) t.Send(NumberedEvent(n));
+    // Not one write during the burst: the store still holds what it held.
+    EXPECT_EQ(TransportWorld::Stored(), Json::array());
+    EXPECT_TRUE(t.BufferWritePending());
+
+    world.rt.StepFrame();
+    EXPECT_EQ(TransportWorld::StoredIds(), Ids(0, 1000));
+    EXPECT_EQ(t.FailedCount(), 1000u);
+
+    // Each element is the event's tagged object, member for member (but its creation time).
+    Json stored = TransportWorld::Stored()[7];
+    Json expected = Json::parse(Tagged(7));
+    stored.erase("event_timestamp");
+    expected.erase("event_timestamp");
+    EXPECT_EQ(stored, expected);
+}
+
+TEST(TransportOffline, PauseMovesTheQueueToTheBufferAndResumeBringsItBackOnce) {
+    TransportWorld world;
+    AnalyticsServerHttpImpl& t = world.Start();
+    world.Online(false);
+    for (int n = 0; n < 3; ++n) t.Send(NumberedEvent(n));
+    engine::LogCapture capture;
+
+    t.HandlePause(true);
+    EXPECT_TRUE(capture.Contains("[INFO]Vesk/OnApplicationPause: Saving 3 events into offline buffer"));
+    EXPECT_EQ(TransportWorld::StoredIds(), Ids(0, 3)) << "written at once, not at the end of the frame";
+    EXPECT_FALSE(t.BufferWritePending());
+    EXPECT_EQ(t.FailedCount(), 0u);
+
+    // Handed over while in the background: queued and stored with the others.
+    t.Send(NumberedEvent(3));
+    world.rt.StepFrame();
+    EXPECT_EQ(TransportWorld::StoredIds(), Ids(0, 4));
+
+    t.HandlePause(false);
+    EXPECT_TRUE(
+        capture.Contains("[INFO]Vesk/LoadOfflineBuffer: Loaded 4 failed events from previous session"));
+    EXPECT_EQ(t.FailedCount(), 4u);
+    EXPECT_EQ(FailedIds(t), (std::vector<std::string>{NumberedId(0, 3), NumberedId(0, 0), NumberedId(0, 1),
+                                                      NumberedId(0, 2)}));
+
+    // A second resume, and a second round trip, double nothing.
+    t.HandlePause(false);
+    t.HandlePause(true);
+    t.HandlePause(false);
+    EXPECT_EQ(t.FailedCount(), 4u);
+    EXPECT_EQ(t.UndeliveredCount(), 4u);
+    world.rt.StepFrame();
+    EXPECT_EQ(TransportWorld::StoredIds(), Ids(0, 4));
+}
+
+TEST(TransportOffline, AKillBetweenFramesLosesNothingAndTheNextStartQueuesIt) {
+    std::string dataDir;
+    {
+        TransportWorld first;
+        dataDir = first.DataDir();
+        AnalyticsServerHttpImpl& t = first.Start();
+        first.Online(false);
+        for (int n = 0; n < 5; ++n) t.Send(NumberedEvent(n));
+        first.rt.StepFrame();
+        for (int n = 5; n < 8; ++n) t.Send(NumberedEvent(n));
+        first.rt.StepFrame();
+        // What a SIGKILL here would leave: nothing is waiting for a write.
+        ASSERT_FALSE(t.BufferWritePending());
+    }
+    TransportWorld second("http://127.0.0.1:9", dataDir);
+    engine::LogCapture capture;
+    AnalyticsServerHttpImpl& t = second.Start();
+    EXPECT_TRUE(
+        capture.Contains("[INFO]Vesk/LoadOfflineBuffer: Loaded 8 failed events from previous session"));
+    EXPECT_EQ(FailedIds(t), Ids(0, 8));
+    EXPECT_EQ(t.FailedEvents()[3]->Data("seq") ? *t.FailedEvents()[3]->Data("seq") : "", "3");
+}
+
+TEST(TransportOffline, ACorruptBufferIsIgnoredSilentlyAndTheQueueStays) {
+    for (int i = 0; i < 5; ++i) {
+        TransportWorld world;  // first: an event is made with a runtime running
+        const std::string text = std::vector<std::string>{
+            "not json", R"({"event_id":"a"})", "[" + Tagged(1) + ",", "[" + Tagged(1) + "]]", ""}[i];
+        SCOPED_TRACE(text);
+        TransportWorld::Store(text);
+        engine::LogCapture capture;
+        AnalyticsServerHttpImpl& t = world.Start();
+        EXPECT_EQ(t.FailedCount(), 0u);
+        EXPECT_FALSE(capture.Contains("Loaded"));
+
+        world.Online(false);
+        t.Send(NumberedEvent(9));
+        TransportWorld::Store(text);  // damaged again behind the transport's back
+        t.HandlePause(false);
+        EXPECT_EQ(FailedIds(t), Ids(9, 10)) << "the queue is left as it was";
+        EXPECT_EQ(capture.Count(engine::LogChannel::Error), 0u);
+        world.rt.StepFrame();
+        EXPECT_EQ(TransportWorld::StoredIds(), Ids(9, 10)) << "the next write puts the buffer right";
+    }
+}
+
+TEST(TransportOffline, AMalformedElementIsSkippedWithAnErrorAndTheOthersKept) {
+    TransportWorld world;
+    Json badTime = Json::parse(Tagged(2));
+    badTime["event_timestamp"] = "yesterday";
+    Json unknownClass = Json::parse(Tagged(3));
+    unknownClass["$type"] = "NoSuchEvent";
+    TransportWorld::Store("[" + Tagged(0) + R"(,5,{"no_id":1},)" + badTime.dump() + "," +
+                          unknownClass.dump() + "," + Tagged(1) + "]");
+    engine::LogCapture capture;
+    AnalyticsServerHttpImpl& t = world.Start();
+
+    // The two elements without an id go at once; the two that only a restore finds wrong wait.
+    EXPECT_EQ(capture.Count(engine::LogChannel::Error), 2u);
+    EXPECT_TRUE(capture.Contains("Skipping stored event 1"));
+    EXPECT_TRUE(capture.Contains("Skipping stored event 2"));
+    EXPECT_EQ(t.FailedCount(), 4u);
+    EXPECT_EQ(FailedIds(t), (std::vector<std::string>{NumberedId(0, 0), NumberedId(0, 1)}));
+    EXPECT_EQ(capture.Count(engine::LogChannel::Error), 4u) << "each unreadable one named in the log";
+
+    // The retry loop drops the unreadable ones before pushing (to a closed port: the others fail
+    // again and stay), and the buffer is rewritten without them.
+    capture.Clear();
+    ASSERT_TRUE(world.StepUntil([&] { return t.FailedCount() == 2 && capture.Contains("Failed sending"); }));
+    EXPECT_TRUE(
+        capture.Contains("[ERROR]Vesk/RetryFailedEvents: Dropping a stored event that cannot be read"));
+    world.rt.StepFrame();
+    EXPECT_EQ(TransportWorld::StoredIds(), Ids(0, 2));
+}
+
+}  // namespace
+}  // namespace vesk::analytics

@@ -31,8 +31,11 @@
 #include "game/product.h"
 #include "game_scene_setup.h"
 #include "platform/reachability.h"
+#include "sdk/analytics/interim_startup.h"
 #include "sdk/core/device_utils.h"
+#include "sdk/core/request_runner.h"
 #include "sdk/core/settings.h"
+#include "sdk/core/text.h"
 
 using namespace engine;
 
@@ -337,6 +340,33 @@ bool UseSettingsFile(const std::string& file) {
     return true;
 }
 
+// Unix ms of the run's start plus the runtime's clock.
+int64_t gameClockStartMs = 0;
+int64_t GameClockUnixMillis() {
+    return gameClockStartMs + static_cast<int64_t>(Time::RealtimeSinceStartup() * 1000.0);
+}
+void FollowGameClock() {
+    gameClockStartMs = vesk::UnixMillis() - static_cast<int64_t>(Time::RealtimeSinceStartup() * 1000.0);
+    vesk::SetUnixMillisSource(GameClockUnixMillis);
+}
+
+// Requests still on their way when the game ends (the last level's events, a moment ago) get a
+// little real time to arrive; what does not stays in the SDK's offline buffer for the next run.
+// Offline, or with no service to answer, nothing is in flight and this returns at once.
+void AwaitDeliveries(Runtime& rt, bool manualClock) {
+    constexpr auto kGrace = std::chrono::seconds(3);
+    const auto until = std::chrono::steady_clock::now() + kGrace;
+    while (rt.IsPlaying() && std::chrono::steady_clock::now() < until) {
+        const vesk::RequestRunner* runner = vesk::RequestRunner::NullableInstance();
+        if (!runner || runner->InFlight() == 0) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (manualClock)
+            rt.StepFrame();
+        else
+            rt.Step();
+    }
+}
+
 std::string FramesText(int frames) {
     return std::to_string(frames) + " frames";
 }
@@ -418,6 +448,12 @@ int main(int argc, char** argv) {
     }
     vesk::ConnectPlatformServices();
     platform::Network().SetForcedOffline(offline);
+    if (scene == "game") {
+        // Headless frames are exact 1/60 s as fast as they come; the SDK's "now" (event times,
+        // level durations) keeps to that clock, so a level reports the time it was played.
+        if (manualClock) FollowGameClock();
+        vesk::analytics::StartAnalyticsBeforeStartupChain();
+    }
 
     if (scene != "engine") {
         InstallDebugPanel(debugPanel);
@@ -453,6 +489,7 @@ int main(int argc, char** argv) {
                                 shots);
         }
         status = RunGame(rt, opt);
+        AwaitDeliveries(rt, manualClock);
     } else if (scene == "gallery") {
         const int galleryFrames = frames > 0 ? frames : 1200;
         const std::string dir = screenshotsDir.empty() ? "screenshots" : screenshotsDir;

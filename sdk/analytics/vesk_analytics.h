@@ -136,8 +136,9 @@ class VeskAnalytics final : public AutoSceneSingleton<VeskAnalytics>, public Ana
 
     // ---- events ------------------------------------------------------------------------
 
-    /// Start, Fail or Success of a level, with its timing (background time taken off) and the
-    /// session and lifetime counters.
+    /// Start, Fail or Success of a level, with its timing and the session and lifetime counters.
+    /// The duration of a result is the time since the level's start less the last background
+    /// stretch since then, in seconds; a result with no start before it reports 0.
     void LogLevelEvent(int32_t level, LevelStatus status, const ExtraParams& extraParams = {});
     void LogLevelEvent(const std::string& level, LevelStatus status, const ExtraParams& extraParams = {});
     /// The game's form: progress and time are accepted and not used (the event carries its own).

@@ -187,6 +187,12 @@ void RegisterEventClass(std::string tag, EventFactory factory) {
     if (factory) Registry()[std::move(tag)] = factory;
 }
 
+EventFactory FindEventClass(std::string_view tag) {
+    const auto& registry = Registry();
+    auto it = registry.find(tag);
+    return it == registry.end() ? nullptr : it->second;
+}
+
 void ReadEventMembers(const Json& j, EventBase& e) {
     if (!j.is_object()) Malformed("not a JSON object");
     e.Id = RequiredText(j, "event_id");
@@ -209,10 +215,9 @@ std::unique_ptr<EventBase> EventFromJson(const Json& j) {
         if (!t->is_string()) Malformed("\"$type\" is not a text");
         tag = t->get_ref<const std::string&>();
     }
-    const auto& registry = Registry();
-    auto it = registry.find(tag);
-    if (it == registry.end()) Malformed("unknown event class \"" + std::string(tag) + "\"");
-    std::unique_ptr<EventBase> e = it->second(EventBase::Restoring{RequiredText(j, "event_type")});
+    const EventFactory factory = FindEventClass(tag);
+    if (!factory) Malformed("unknown event class \"" + std::string(tag) + "\"");
+    std::unique_ptr<EventBase> e = factory(EventBase::Restoring{RequiredText(j, "event_type")});
     try {
         ReadEventMembers(j, *e);
     } catch (const Json::exception& error) {
@@ -220,27 +225,6 @@ std::unique_ptr<EventBase> EventFromJson(const Json& j) {
         Malformed(error.what());
     }
     return e;
-}
-
-std::string EventsToJsonText(const std::vector<std::unique_ptr<EventBase>>& events) {
-    Json array = Json::array();
-    for (const auto& e : events)
-        if (e) array.push_back(e->WithTypeTag());
-    return array.dump();
-}
-
-std::vector<std::unique_ptr<EventBase>> EventsFromJsonText(std::string_view text) {
-    Json array;
-    try {
-        array = Json::parse(text);
-    } catch (const Json::exception& e) {
-        Malformed(std::string("unparsable text: ") + e.what());
-    }
-    if (!array.is_array()) Malformed("the buffer is not a JSON array");
-    std::vector<std::unique_ptr<EventBase>> events;
-    events.reserve(array.size());
-    for (const Json& j : array) events.push_back(EventFromJson(j));
-    return events;
 }
 
 }  // namespace vesk::analytics

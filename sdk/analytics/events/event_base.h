@@ -2,19 +2,22 @@
 // EventBase: the record every analytics event shares. Built on the main thread, it takes a fresh
 // id, the creation time and the common records at once, and the common parameters (session,
 // advertising id, disk, push status, ad interval configuration) from the registered analytics
-// facade (AnalyticsState). A concrete event appends its own parameters in its constructor:
+// facade (AnalyticsState). A concrete event appends its own parameters in its constructor (the
+// catalogue, events.h, declares its classes with VESK_EVENT_CLASS, which adds the type name, the
+// class tag and the constructor reading back uses):
 //
-//   class GenericEvent : public EventBase {
-//     public:
-//       explicit GenericEvent(std::string name) : name_(std::move(name)) {}
-//       std::string EventType() const override { return name_; }
-//   };
+//   SessionStartEvent::SessionStartEvent(int64_t sessionId, int32_t sessionNumber) {
+//       AppendData({"session_id", sessionId});
+//       AppendData({"session_number", sessionNumber});
+//   }
 //
 // An event handed to a transport (IAnalyticsServer::Send) belongs to it from then on.
 //
 // JSON: ToJson() writes the record with the analytics service's member names; the offline
 // buffers write it with a "$type" tag naming the concrete class (WithTypeTag), and
-// EventFromJson() reads such an object back as that class with every member it had.
+// EventFromJson() reads such an object back as that class with every member it had. A whole
+// buffer goes to and from its text with EventsToJsonText / EventsFromJsonText, which write and
+// read the text directly (no JSON values) and agree with the functions above.
 
 #include <cstdint>
 #include <memory>
@@ -39,6 +42,8 @@ class EventBase {
     virtual ~EventBase() = default;
     EventBase(const EventBase&) = default;
     EventBase& operator=(const EventBase&) = default;
+    EventBase(EventBase&&) noexcept = default;
+    EventBase& operator=(EventBase&&) noexcept = default;
 
     /// "event_type": the event's type name.
     virtual std::string EventType() const { return "event_base"; }
@@ -68,6 +73,10 @@ class EventBase {
     Json ToJson() const;
     /// ToJson() with "$type" first when the class is not EventBase itself.
     Json WithTypeTag() const;
+    /// The same records as JSON text, appended to `out` without building a JSON value (the
+    /// offline buffers write thousands at once). Equal to ToJson().dump() / WithTypeTag().dump(),
+    /// except that bytes which are not UTF-8 become U+FFFD instead of failing.
+    void AppendJsonText(std::string& out, bool withTypeTag) const;
 
     /// What a stored event is rebuilt from: its "event_type" (for the events whose type name is
     /// given at construction). Only the reading-back path makes one.
@@ -95,6 +104,8 @@ using EventFactory = std::unique_ptr<EventBase> (*)(EventBase::Restoring);
 /// Adds (or replaces) the class read back for `tag`. The catalogue's classes are registered
 /// before the first read; a layer with classes of its own registers them when it starts.
 void RegisterEventClass(std::string tag, EventFactory factory);
+/// The class registered for `tag` ("EventBase" included); null when there is none.
+EventFactory FindEventClass(std::string_view tag);
 
 /// Reads a stored event's members into `e`, whose class the tag chose; throws
 /// std::invalid_argument on a malformed record.
@@ -107,9 +118,10 @@ double UtcOffsetSeconds(int64_t unixMillis);
 /// object). Throws std::invalid_argument for an unknown tag or a malformed record.
 std::unique_ptr<EventBase> EventFromJson(const Json& j);
 
-/// The offline buffers' form: a JSON array of tagged events.
+/// The offline buffers' form: a JSON array of tagged events (null entries are left out).
 std::string EventsToJsonText(const std::vector<std::unique_ptr<EventBase>>& events);
-/// Reads such an array; throws on malformed text or any malformed element.
+/// Reads such an array, element by element as EventFromJson would, without building a JSON
+/// value; throws std::invalid_argument on malformed text or any malformed element.
 std::vector<std::unique_ptr<EventBase>> EventsFromJsonText(std::string_view text);
 
 }  // namespace vesk::analytics

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/device_info.h"
+#include "sdk/analytics/events/event_record_members.h"
 #include "sdk/core/device_utils.h"
 
 namespace vesk::analytics {
@@ -98,31 +99,26 @@ std::string AppInfo::EngineVersionKey() {
 
 namespace {
 
-// A record of optional texts as a table of (key, member).
-template <class T>
-struct TextMember {
-    const char* key;
-    OptString T::*member;
-};
+using detail::TextMember;
 
-template <class T, size_t N>
-void WriteTexts(Json& j, const T& r, const TextMember<T> (&members)[N]) {
+template <class T>
+void WriteTexts(Json& j, const T& r, std::span<const TextMember<T>> members) {
     j = Json::object();
-    for (const TextMember<T>& m : members) j[m.key] = json::Str(r.*(m.member));
+    for (const TextMember<T>& m : members) j[std::string(m.key)] = json::Str(r.*(m.member));
 }
 
 void RequireObject(const Json& j, const char* name) {
     if (!j.is_object()) throw std::invalid_argument(std::string(name) + " is not a JSON object");
 }
 
-template <class T, size_t N>
-void ReadTexts(const Json& j, T& r, const TextMember<T> (&members)[N], const char* name) {
+template <class T>
+void ReadTexts(const Json& j, T& r, std::span<const TextMember<T>> members, const char* name) {
     RequireObject(j, name);
     r = T{};
-    for (const TextMember<T>& m : members) r.*(m.member) = json::ReadStr(j, m.key);
+    for (const TextMember<T>& m : members) r.*(m.member) = json::ReadStr(j, m.key.data());
 }
 
-constexpr TextMember<DeviceData> kDeviceMembers[] = {
+constexpr TextMember<DeviceData> DeviceMembersTable[] = {
     {"model", &DeviceData::DeviceModel},
     {"operating_system", &DeviceData::OperatingSystem},
     {"operating_system_version", &DeviceData::OperatingSystemVersion},
@@ -133,20 +129,20 @@ constexpr TextMember<DeviceData> kDeviceMembers[] = {
     {"locale", &DeviceData::Locale},
     {"is_tablet", &DeviceData::IsTablet},
 };
-constexpr TextMember<AppInfo> kAppMembers[] = {
+constexpr TextMember<AppInfo> AppMembersTable[] = {
     {"id", &AppInfo::Id},
     {"app_version", &AppInfo::AppVersion},
     {EngineVersionJsonKey, &AppInfo::EngineVersion},
     {"sdk_version", &AppInfo::SdkVersion},
     {"game_id", &AppInfo::TarnGameId},
 };
-constexpr TextMember<GeoLocation> kGeoMembers[] = {
+constexpr TextMember<GeoLocation> GeoMembersTable[] = {
     {"continent", &GeoLocation::Continent},
     {"country", &GeoLocation::Country},
     {"region", &GeoLocation::Region},
     {"city", &GeoLocation::City},
 };
-constexpr TextMember<UserAttribution> kAttributionMembers[] = {
+constexpr TextMember<UserAttribution> AttributionMembersTable[] = {
     {"ad_id", &UserAttribution::AdId},
     {"network", &UserAttribution::Network},
     {"ad_group", &UserAttribution::AdGroup},
@@ -187,29 +183,42 @@ void ReadBool(const Json& j, const char* key, bool& value, const char* name) {
 
 }  // namespace
 
+std::span<const detail::TextMember<DeviceData>> detail::DeviceMembers() {
+    return DeviceMembersTable;
+}
+std::span<const detail::TextMember<AppInfo>> detail::AppMembers() {
+    return AppMembersTable;
+}
+std::span<const detail::TextMember<GeoLocation>> detail::GeoMembers() {
+    return GeoMembersTable;
+}
+std::span<const detail::TextMember<UserAttribution>> detail::AttributionMembers() {
+    return AttributionMembersTable;
+}
+
 void to_json(Json& j, const DeviceData& r) {
-    WriteTexts(j, r, kDeviceMembers);
+    WriteTexts(j, r, detail::DeviceMembers());
 }
 void from_json(const Json& j, DeviceData& r) {
-    ReadTexts(j, r, kDeviceMembers, "device");
+    ReadTexts(j, r, detail::DeviceMembers(), "device");
 }
 void to_json(Json& j, const AppInfo& r) {
-    WriteTexts(j, r, kAppMembers);
+    WriteTexts(j, r, detail::AppMembers());
 }
 void from_json(const Json& j, AppInfo& r) {
-    ReadTexts(j, r, kAppMembers, "app_info");
+    ReadTexts(j, r, detail::AppMembers(), "app_info");
 }
 void to_json(Json& j, const GeoLocation& r) {
-    WriteTexts(j, r, kGeoMembers);
+    WriteTexts(j, r, detail::GeoMembers());
 }
 void from_json(const Json& j, GeoLocation& r) {
-    ReadTexts(j, r, kGeoMembers, "location");
+    ReadTexts(j, r, detail::GeoMembers(), "location");
 }
 void to_json(Json& j, const UserAttribution& r) {
-    WriteTexts(j, r, kAttributionMembers);
+    WriteTexts(j, r, detail::AttributionMembers());
 }
 void from_json(const Json& j, UserAttribution& r) {
-    ReadTexts(j, r, kAttributionMembers, "attribution");
+    ReadTexts(j, r, detail::AttributionMembers(), "attribution");
 }
 
 void to_json(Json& j, const UserData& r) {

@@ -43,6 +43,12 @@ TEST_F(FacadeFixture, ALevelsDurationLeavesOutTheLastBackgroundStretch) {
          "90"},
         {"fractions of a second", {{250, 1000}}, 2500, LevelStatus::Success, "1.75"},
     };
+    {
+        VeskAnalytics& facade = Started();
+        Advance(5000);
+        facade.LogLevelEvent(7, LevelStatus::Fail);  // no start before it: no duration to tell
+        EXPECT_EQ(DataOf(transport->Last(), "duration"), "0");
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         StartRun();

@@ -63,10 +63,19 @@ TEST(EventParameterTest, ExtraValuesAreSentByTheirKind) {
         ExtraValue value;
         std::optional<std::string> expected;
     } cases[] = {
-        {int32_t{3}, "3"},       {2.5f, "2.5"},
-        {int64_t{7}, "7"},       {0.25, "0.25"},
-        {true, "True"},          {false, "False"},
-        {std::string("x"), "x"}, {std::monostate{}, std::nullopt},  // a null value is skipped
+        {int32_t{3}, "3"},
+        {2.5f, "2.5"},
+        {int64_t{7}, "7"},
+        {0.25, "0.25"},
+        {true, "True"},
+        {false, "False"},
+        {std::string("x"), "x"},
+        {std::monostate{}, std::nullopt},  // a null value is skipped
+        // Plain literals take the kind they look like: a C string is text, not a flag.
+        {"hud", "hud"},
+        {3, "3"},
+        {7L, "7"},
+        {2.5, "2.5"},
     };
     for (const auto& c : cases) EXPECT_EQ(ExtraText(c.value), c.expected);
 }

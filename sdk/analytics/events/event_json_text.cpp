@@ -84,7 +84,9 @@ class Sink {
 
     /// Room for `n` more bytes; returns where they go.
     char* Room(size_t n) {
-        if (out_.size() - used_ < n) out_.resize(std::max(out_.size() * 2, used_ + n + 4096));
+        // Only the new room is filled (resize zeroes it); the string's own growth doubles its
+        // capacity, so appending event after event to one string stays linear.
+        if (out_.size() - used_ < n) out_.resize(used_ + std::max(n, size_t{4096}));
         return out_.data() + used_;
     }
     void Commit(char* end) { used_ = static_cast<size_t>(end - out_.data()); }

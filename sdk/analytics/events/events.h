@@ -23,7 +23,7 @@
 namespace vesk::analytics::events {
 
 /// Declares what every catalogue class has: its type name, its class tag, and the constructor
-/// the reading-back path uses.
+/// the reading-back path uses. Write it after the public members: it leaves the access private.
 #define VESK_EVENT_CLASS(Name, typeName)                 \
   public:                                                \
     std::string EventType() const override {             \

@@ -83,6 +83,10 @@ void RequestRunner::Awake() {
     engine::DontDestroyOnLoad(gameObject());
     platform::EnsureCurl();
     multi_ = curl_multi_init();
+    // Keep few idle connections: a server that gives each open connection a thread (the
+    // emulator does) would otherwise see a burst's idle keep-alive connections hold every thread,
+    // and later requests wait seconds for a thread to come free. Transfers are not limited.
+    curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, kIdleConnections);
     StartRoutine(Pump());
 }
 

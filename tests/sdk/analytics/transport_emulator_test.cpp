@@ -80,8 +80,7 @@ TEST_F(TransportEmulatorTest, OfflineEventsGoOutInOneLoopPassOnceTheConnectionIs
     world->Online(true);
     Drain(t);
     EXPECT_TRUE(capture.Contains("[INFO]Vesk/RetryFailedEvents: Retrying 3 failed events"));
-    EXPECT_FALSE(capture.Contains("Retrying 1 failed") || capture.Contains("Retrying 2 failed"))
-        << "one pass was enough";
+    EXPECT_EQ(Pushes(), 3u) << "one pass pushed each once; a later pass skips a push still on its way";
     EXPECT_TRUE(capture.Contains("[DEBUG]Vesk/OnPushDataSuccess: Removing previously failed event"));
     const auto stored = EmulatorEvents(Emulator());
     ASSERT_EQ(stored.size(), 3u);

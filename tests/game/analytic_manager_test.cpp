@@ -101,8 +101,9 @@ TEST_F(AnalyticManagerTest, ARestartReportsAFailAndTheFollowingWinASuccessForThe
 }
 
 TEST_F(AnalyticManagerTest, EconomyActionsReportTheMaterialTheProgressAndItsSegment) {
-    player().LevelsPassed = 7;
-    // Segments of 5, 4 and 6 levels: 7 levels passed is inside the second, 4 long.
+    player().LevelsPassed = 8;
+    // Segments of 5, 4 and 6 levels: with 8 passed the player is at the end of the second, 4 long
+    // (the next one, 6 long, starts with the next win).
     GameIgniter::Instance()->Config->Model.ProgressGaps = {5, 4, 6};
     struct Row {
         const char* what;
@@ -114,15 +115,15 @@ TEST_F(AnalyticManagerTest, EconomyActionsReportTheMaterialTheProgressAndItsSegm
         {"a material unlocked through a video",
          [](AnalyticManager& a) { a.OnUnlockWithRewarded(); },
          "unlock_with_rewarded",
-         {{"id", "3"}, {"progress", "7"}, {"progress_gap", "4"}}},
+         {{"id", "3"}, {"progress", "8"}, {"progress_gap", "4"}}},
         {"a chest video",
          [](AnalyticManager& a) { a.OnChestOpenWithRewarded(2); },
          "chest_rewarded",
-         {{"id", "3"}, {"try_count", "2"}, {"progress", "7"}, {"progress_gap", "4"}}},
+         {{"id", "3"}, {"try_count", "2"}, {"progress", "8"}, {"progress_gap", "4"}}},
         {"the shop button",
          [](AnalyticManager& a) { a.OnSkinButtonClicked(); },
          "market_button_clicked",
-         {{"current_id", "3"}, {"progress", "7"}}},
+         {{"current_id", "3"}, {"progress", "8"}}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

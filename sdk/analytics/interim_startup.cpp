@@ -1,6 +1,5 @@
 #include "sdk/analytics/interim_startup.h"
 
-#include "engine/runtime.h"
 #include "sdk/analytics/vesk_analytics.h"
 #include "sdk/core/device_utils.h"
 #include "sdk/core/game_config.h"
@@ -11,15 +10,13 @@
 namespace vesk::analytics {
 
 void StartAnalyticsBeforeStartupChain() {
-    // Once per runtime: its resident objects live as long as it does.
-    static const engine::Runtime* started = nullptr;
-    if (started && started == engine::Runtime::Current()) return;
+    // Once per runtime: the facade that ran Init is one of its resident objects.
+    if (const VeskAnalytics* facade = VeskAnalytics::NullableInstance(); facade && facade->DidInit()) return;
     if (!RequestRunner::Instance() || !RoutineRunner::Instance()) {
         Log::Instance().Error("the engine runtime is not running: analytics not started",
                               "StartAnalyticsBeforeStartupChain");
         return;
     }
-    started = engine::Runtime::Current();
     VeskGameConfig::Instance().Init();
     ConnectPlatformServices();
     if (VeskAnalytics* facade = VeskAnalytics::Instance()) facade->Init();

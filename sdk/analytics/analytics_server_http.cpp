@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 #include "engine/runtime.h"
@@ -82,9 +83,25 @@ std::string UntaggedBody(const std::string& text) {
     return body;
 }
 
-/// A tagged event's text. Invalid UTF-8 in a parameter is replaced rather than losing the event.
+/// A tagged event's text, written directly. Invalid UTF-8 in a parameter is replaced rather than
+/// losing the event.
 std::string TaggedText(const EventBase& e) {
-    return e.WithTypeTag().dump(-1, ' ', false, Json::error_handler_t::replace);
+    std::string text;
+    e.AppendJsonText(text, true);
+    return text;
+}
+
+/// One element of a stored buffer as its own class; throws std::invalid_argument when it is not
+/// a readable event.
+std::unique_ptr<EventBase> Restore(const std::string& element) {
+    std::string array;
+    array.reserve(element.size() + 2);
+    array += '[';
+    array += element;
+    array += ']';
+    std::vector<std::unique_ptr<EventBase>> events = EventsFromJsonText(array);
+    if (events.size() != 1 || !events[0]) throw std::invalid_argument("not one event");
+    return std::move(events[0]);
 }
 
 // [SECTION] Splitting a stored buffer
@@ -293,7 +310,7 @@ void AnalyticsServerHttpImpl::Send(std::unique_ptr<EventBase> item) {
 
     const bool connected = InternetConnectionUtils::IsConnected();
     Entry* entry = Find(key);
-    if (!entry) entry = &Add(key, std::move(text), State::InFlight, true);
+    if (!entry) entry = &Add(key, std::move(text), State::InFlight, false);
     if (connected) {
         _sessionEvents.insert(key);
         Push(key, UntaggedBody(entry->text));
@@ -323,8 +340,10 @@ void AnalyticsServerHttpImpl::OnPushError(const RequestError& error, const Event
     if (!e) return;  // delivered by another push meanwhile
     if (error.SDKError == SDKError::RequestError) {
         Queue(*e);
-    } else if (e->state == State::InFlight) {
-        Remove(item);  // encryption, decryption, parsing: retrying would not help
+    } else {
+        // Encryption, decryption, parsing: retrying would not help, and an answer that cannot be
+        // read came with a 200, so the service has the event. Dropped, queued or not.
+        Remove(item);
     }
 }
 
@@ -345,7 +364,7 @@ std::vector<std::unique_ptr<EventBase>> AnalyticsServerHttpImpl::FailedEvents() 
         const auto it = _byKey.find(key);
         if (it == _byKey.end()) continue;
         try {
-            out.push_back(EventFromJson(Json::parse(it->second->text)));
+            out.push_back(Restore(it->second->text));
         } catch (const std::exception& e) {
             Log::Instance().Error(std::string("A queued event cannot be read: ") + e.what(), "FailedEvents");
         }
@@ -367,12 +386,13 @@ AnalyticsServerHttpImpl::Entry* AnalyticsServerHttpImpl::Find(const EventKey& ke
 }
 
 AnalyticsServerHttpImpl::Entry& AnalyticsServerHttpImpl::Add(const EventKey& key, std::string text,
-                                                             State state, bool checked) {
-    _undelivered.push_back(Entry{key, std::move(text), state, checked});
+                                                             State state, bool fromBuffer) {
+    text.shrink_to_fit();  // kept for as long as it is undelivered: no slack from its building
+    _undelivered.push_back(Entry{key, std::move(text), state, !fromBuffer});
     const auto last = std::prev(_undelivered.end());
     _byKey.emplace(key, last);
     if (state == State::Failed) _failedEvents.push_back(key);
-    MarkChanged();
+    if (!fromBuffer) MarkChanged();  // one read from the buffer is in it already
     return *last;
 }
 
@@ -417,7 +437,7 @@ void AnalyticsServerHttpImpl::Push(const EventKey& key, const std::string& body)
 bool AnalyticsServerHttpImpl::Check(Entry& e) {
     if (e.checked) return true;
     try {
-        const std::unique_ptr<EventBase> event = EventFromJson(Json::parse(e.text));
+        const std::unique_ptr<EventBase> event = Restore(e.text);
         e.text = TaggedText(*event);
         e.checked = true;
         return true;
@@ -446,11 +466,7 @@ void AnalyticsServerHttpImpl::WriteBufferIfPending() {
     if (_writePending) WriteBuffer();
 }
 
-void AnalyticsServerHttpImpl::WriteBuffer() {
-    if (!engine::Runtime::Current()) {
-        Log::Instance().Error("No running application: the offline buffer cannot be written", "WriteBuffer");
-        return;
-    }
+std::string AnalyticsServerHttpImpl::BufferText() const {
     size_t size = 2 + _undelivered.size();
     for (const Entry& e : _undelivered) size += e.text.size();
     std::string text;
@@ -461,8 +477,17 @@ void AnalyticsServerHttpImpl::WriteBuffer() {
         text += e.text;
     }
     text += ']';
-    EngineStorage::Instance().SetString(Constants::EventData, text);
+    return text;
+}
+
+void AnalyticsServerHttpImpl::WriteBuffer() {
+    if (!engine::Runtime::Current()) {
+        Log::Instance().Error("No running application: the offline buffer cannot be written", "WriteBuffer");
+        return;
+    }
+    EngineStorage::Instance().SetString(Constants::EventData, BufferText());
     _writePending = false;
+    ++_bufferWrites;
 }
 
 void AnalyticsServerHttpImpl::LoadOfflineBuffer() {
@@ -489,7 +514,7 @@ void AnalyticsServerHttpImpl::LoadOfflineBuffer() {
             if (e->state == State::Parked) Queue(*e);
             continue;  // in flight or queued already
         }
-        Add(key, std::string(element.text), State::Failed, false);
+        Add(key, std::string(element.text), State::Failed, true);
     }
     // Parked events the buffer did not hold (it was changed behind our back) are queued all the same.
     for (Entry& e : _undelivered)

@@ -9,6 +9,10 @@
 //     at once on a pause, and at quit.
 //   - Init loads the buffer and queues every event in it for retry: a restart repeats only what
 //     was in flight, always under the same "event_id".
+//   - HandlePause(true) writes the buffer at once and empties the retry queue; HandlePause(false)
+//     reads the buffer back into it. An event is queued once however often that happens.
+//   - The retry loop pushes one queued event at a time, 1 or 2 real seconds apart, and skips an
+//     event whose last push is still unanswered (so a slow answer does not make a repeat).
 //   - The duplicate check keeps only the 128-bit ids of the events Send pushed.
 //   - A queued event is kept as its tagged JSON text; it is restored as its own class when it is
 //     used, so writing the buffer is a concatenation and reading it back is one pass over the text.
@@ -82,8 +86,7 @@ class AnalyticsServerHttpImpl final : public IAnalyticsServer {
 
     /// A push delivered: the event leaves the queue and the buffer.
     void OnPushDataSuccess(const PushBatchResponse& response, const EventKey& item);
-    /// A push failed: a RequestError queues the event for retry (once); any other kind drops an
-    /// event that is not queued already.
+    /// A push failed: a RequestError queues the event for retry (once); any other kind drops it.
     void OnPushError(const RequestError& error, const EventKey& item);
 
     // ---- what the transport holds (tests, benchmarks, debug views) ----
@@ -99,6 +102,10 @@ class AnalyticsServerHttpImpl final : public IAnalyticsServer {
     std::vector<std::unique_ptr<EventBase>> FailedEvents() const;
     /// True when the stored buffer is behind the in-memory set (written at the end of the frame).
     bool BufferWritePending() const { return _writePending; }
+    /// The stored buffer's text for the current set: the cached texts joined into one array.
+    std::string BufferText() const;
+    /// Writes of the stored buffer so far.
+    size_t BufferWrites() const { return _bufferWrites; }
 
     /// Writes the stored buffer now if it is behind. The end-of-frame writer and quit call it.
     void WriteBufferIfPending();
@@ -122,7 +129,8 @@ class AnalyticsServerHttpImpl final : public IAnalyticsServer {
     Entry* Find(const EventKey& key);
     /// The entry a push answered for (one push fewer on its way), or null once delivered.
     Entry* Answered(const EventKey& key);
-    Entry& Add(const EventKey& key, std::string text, State state, bool checked);
+    /// `fromBuffer`: read from the stored buffer (not checked yet, and no change to it).
+    Entry& Add(const EventKey& key, std::string text, State state, bool fromBuffer);
     void Remove(const EventKey& key);
     void Queue(Entry& e);
     void Unqueue(const EventKey& key);
@@ -143,6 +151,7 @@ class AnalyticsServerHttpImpl final : public IAnalyticsServer {
     std::unordered_map<std::string, uint64_t> _internedIds;
     std::mt19937 _random;
     bool _writePending = false;
+    size_t _bufferWrites = 0;
     std::weak_ptr<void> _writerToken;  ///< live while a write is scheduled with a running writer
     bool _initialized = false;
     engine::RoutineHandle _retryLoop;

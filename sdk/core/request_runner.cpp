@@ -83,10 +83,13 @@ void RequestRunner::Awake() {
     engine::DontDestroyOnLoad(gameObject());
     platform::EnsureCurl();
     multi_ = curl_multi_init();
-    // Keep few idle connections: a server that gives each open connection a thread (the
-    // emulator does) would otherwise see a burst's idle keep-alive connections hold every thread,
-    // and later requests wait seconds for a thread to come free. Transfers are not limited.
-    curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, kIdleConnections);
+    // A few connections per host, kept open and reused; more transfers at once wait inside libcurl
+    // for one of them (every request still starts at once and ends in one callback). Without the
+    // bound, a burst opens a connection per request: a server with a thread per connection (the
+    // emulator) then has every thread held by idle keep-alive connections and refuses new ones
+    // past its listen backlog, and later requests stall for seconds.
+    curl_multi_setopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS, kConnectionsPerHost);
+    curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, kConnectionsPerHost);
     StartRoutine(Pump());
 }
 

@@ -142,8 +142,8 @@ class RequestRunner : public AutoSceneSingleton<RequestRunner> {
     ~RequestRunner() override;
 
     static constexpr int kAttributionTimeoutSeconds = 5;
-    /// Idle connections kept for reuse; one more that goes idle is closed.
-    static constexpr long kIdleConnections = 8;
+    /// Connections open to one host at a time, each reused; transfers beyond wait for one.
+    static constexpr long kConnectionsPerHost = 8;
 
   private:
     struct Request {

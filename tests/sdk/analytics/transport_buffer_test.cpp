@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/log.h"
+#include "sdk/analytics/events/events.h"
 #include "sdk/core/request_runner.h"
 #include "transport_fixture.h"
 
@@ -113,12 +114,16 @@ TEST(TransportOffline, ABurstOfEventsCostsOneWriteAtTheEndOfItsFrame) {
     world.rt.StepFrame();
     TransportWorld::Store("[]");
 
+    const size_t writes = t.BufferWrites();
     for (int n = 0; n < 1000; ++n) t.Send(NumberedEvent(n));
     // Not one write during the burst: the store still holds what it held.
     EXPECT_EQ(TransportWorld::Stored(), Json::array());
     EXPECT_TRUE(t.BufferWritePending());
 
     world.rt.StepFrame();
+    EXPECT_EQ(t.BufferWrites(), writes + 1);
+    world.rt.StepFrames(10);
+    EXPECT_EQ(t.BufferWrites(), writes + 1) << "nothing changed since";
     EXPECT_EQ(TransportWorld::StoredIds(), Ids(0, 1000));
     EXPECT_EQ(t.FailedCount(), 1000u);
 
@@ -186,6 +191,37 @@ TEST(TransportOffline, AKillBetweenFramesLosesNothingAndTheNextStartQueuesIt) {
         capture.Contains("[INFO]Vesk/LoadOfflineBuffer: Loaded 8 failed events from previous session"));
     EXPECT_EQ(FailedIds(t), Ids(0, 8));
     EXPECT_EQ(t.FailedEvents()[3]->Data("seq") ? *t.FailedEvents()[3]->Data("seq") : "", "3");
+}
+
+TEST(TransportOffline, StoredEventsComeBackAsTheirOwnClassesWithEveryMember) {
+    std::string dataDir;
+    Json before;
+    {
+        TransportWorld first;
+        dataDir = first.DataDir();
+        AnalyticsServerHttpImpl& t = first.Start();
+        first.Online(false);
+        t.Send(std::make_unique<events::LevelEvent>(4, LevelStatus::Success, 12.5f,
+                                                    ExtraParams{{"piece_count", 9}, {"hinted", true}}));
+        t.Send(std::make_unique<events::GenericEvent>("shop_opened"));
+        first.rt.StepFrame();
+        before = TransportWorld::Stored();
+    }
+    TransportWorld second("http://127.0.0.1:9", dataDir);
+    AnalyticsServerHttpImpl& t = second.Start();
+    const auto restored = t.FailedEvents();
+    ASSERT_EQ(restored.size(), 2u);
+    const auto* level = dynamic_cast<const events::LevelEvent*>(restored[0].get());
+    const auto* generic = dynamic_cast<const events::GenericEvent*>(restored[1].get());
+    ASSERT_NE(level, nullptr) << "a level event comes back as one";
+    ASSERT_NE(generic, nullptr) << "a generic event comes back as one";
+    EXPECT_EQ(generic->EventType(), "shop_opened");
+    EXPECT_EQ(level->EventType(), "level_event");
+    for (size_t i = 0; i < restored.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(restored[i]->WithTypeTag(), before[i]) << "ids, times, parameters and records as stored";
+    }
+    EXPECT_EQ(*level->Data("hinted"), "True");
 }
 
 TEST(TransportOffline, ACorruptBufferIsIgnoredSilentlyAndTheQueueStays) {

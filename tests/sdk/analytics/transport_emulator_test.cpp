@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/log.h"
+#include "sdk/analytics/events/events.h"
 #include "tests/support/emulator_suite.h"
 #include "transport_fixture.h"
 
@@ -46,9 +47,12 @@ class TransportEmulatorTest : public pinwood_test::EmulatorSuite<> {
 TEST_F(TransportEmulatorTest, AnEventGoesOnTheWireOnceAsItsUntaggedRecord) {
     AnalyticsServerHttpImpl& t = world->Start();
     engine::LogCapture capture;
-    auto event = NumberedEvent(1);
+    // A class of the catalogue: its stored form carries a class tag, its push must not.
+    auto event = std::make_unique<events::LevelEvent>(3, LevelStatus::Fail, 20.0f);
+    event->Id = NumberedId(0, 1);
     const Json record = event->ToJson();
-    auto copy = std::make_unique<EventBase>(*event);
+    ASSERT_TRUE(event->WithTypeTag().contains("$type"));
+    auto copy = std::make_unique<events::LevelEvent>(*event);
     t.Send(std::move(event));
     t.Send(std::move(copy));
     EXPECT_TRUE(capture.Contains("[WARN]Vesk/Send: Skipping event " + NumberedId(0, 1) +
@@ -91,15 +95,17 @@ TEST_F(TransportEmulatorTest, OfflineEventsGoOutInOneLoopPassOnceTheConnectionIs
 TEST_F(TransportEmulatorTest, FailuresAreRetriedUntilDeliveredAndUnreadableAnswersDropTheEvent) {
     struct Case {
         const char* name;
+        Json before;  // a fault for the first push, then `fault` for the retries; null: none
         Json fault;
-        bool queued;  // true: retried until delivered; false: dropped at the first answer
+        bool queued;  // true: retried until delivered; false: dropped at the first unreadable answer
     };
+    const Json unreadable = Json{{"status", 200}, {"body", "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"}};
     const std::vector<Case> cases = {
-        {"500", Json{{"status", 500}}, true},
-        {"outage", Json{{"outage", true}}, true},
-        {"200 that is not Base64", Json{{"status", 200}, {"body", "not an answer"}}, false},
-        {"200 that does not decrypt", Json{{"status", 200}, {"body", "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"}},
-         false},
+        {"500", nullptr, Json{{"status", 500}}, true},
+        {"outage", nullptr, Json{{"outage", true}}, true},
+        {"200 that is not Base64", nullptr, Json{{"status", 200}, {"body", "not an answer"}}, false},
+        {"200 that does not decrypt", nullptr, unreadable, false},
+        {"a retry's 200 that does not decrypt", Json{{"status", 500}}, unreadable, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -107,16 +113,25 @@ TEST_F(TransportEmulatorTest, FailuresAreRetriedUntilDeliveredAndUnreadableAnswe
         world.reset();
         world.emplace(Emulator().BaseUrl());
         AnalyticsServerHttpImpl& t = world->Start();
-        Fault(c.fault);
-        t.Send(NumberedEvent(1));
+        if (!c.before.is_null()) {
+            Fault(c.before);
+            t.Send(NumberedEvent(1));
+            ASSERT_TRUE(world->StepUntil([&] { return t.FailedCount() == 1; }));
+            Fault(c.fault);
+        } else {
+            Fault(c.fault);
+            t.Send(NumberedEvent(1));
+        }
+        const size_t pushesBefore = Pushes();
         ASSERT_TRUE(world->StepUntil(
-            [&] { return Pushes() >= 1 && (t.FailedCount() == 1 || t.UndeliveredCount() == 0); }));
+            [&] { return Pushes() > pushesBefore && (t.FailedCount() == 1 || t.UndeliveredCount() == 0); }));
         world->rt.StepFrame();
         if (!c.queued) {
             EXPECT_EQ(t.UndeliveredCount(), 0u);
+            EXPECT_EQ(t.FailedCount(), 0u);
             EXPECT_EQ(TransportWorld::Stored(), Json::array());
             world->rt.StepFrames(900);  // two loop passes' worth: nothing is pushed again
-            EXPECT_EQ(Pushes(), 1u);
+            EXPECT_EQ(Pushes(), pushesBefore + 1);
             continue;
         }
         EXPECT_EQ(TransportWorld::StoredIds(), std::vector<std::string>{NumberedId(0, 1)});

@@ -196,4 +196,30 @@ TEST(PinwoodEndToEnd, WithoutAServiceTheRunEndsAndItsEventsWaitInTheStore) {
     }
 }
 
+// A settings file that can't be used stops the start with one line naming the problem, exit 2,
+// before anything is played.
+TEST(PinwoodEndToEnd, AnUnusableSettingsFileStopsTheStartWithExit2) {
+    ASSERT_FALSE(PinwoodBinary().empty()) << "bin/pinwood not found above the test binary";
+    const fs::path dir = pinwood_test::FreshDir("pinwood_e2e", "unusable-settings");
+    std::ofstream(dir / "broken.json") << "{ \"PayloadKey\": ";
+    std::ofstream(dir / "list.json") << "[1, 2]";
+    struct Row {
+        std::string file;
+        std::string says;
+    };
+    for (const Row& row : {Row{(dir / "missing.json").string(), "can't read"},
+                           Row{(dir / "broken.json").string(), "is not valid JSON"},
+                           Row{(dir / "list.json").string(), "must hold a JSON object"}}) {
+        SCOPED_TRACE(row.file);
+        ChildProcess game({PinwoodBinary().string(), "--headless", "--autoplay", "1", "--data-dir",
+                           (dir / "data").string(), "--settings", row.file},
+                          /*mergeStderr=*/true);
+        const std::string output = game.ReadToEnd();
+        EXPECT_TRUE(game.Wait().ExitedWith(2)) << output;
+        EXPECT_NE(output.find("pinwood: can't use the SDK settings: "), std::string::npos) << output;
+        EXPECT_NE(output.find(row.says), std::string::npos) << output;
+        EXPECT_EQ(output.find("autoplay:"), std::string::npos) << "nothing was played";
+    }
+}
+
 }  // namespace

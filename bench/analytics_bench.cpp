@@ -205,6 +205,19 @@ void BM_BufferText10k(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(t.BufferText().size());
 }
 
+// The first step of reading it back: one pass that finds each element and its id.
+void BM_SplitBuffer10k(benchmark::State& state) {
+    World world("split");
+    world.net->reachable = false;
+    AnalyticsServerHttpImpl t;
+    t.Init();
+    for (int n = 0; n < kBufferEvents; ++n) t.Send(LevelSizedEvent(n));
+    const std::string text = t.BufferText();
+    std::vector<vesk::analytics::BufferElement> elements;
+    for (auto _ : state) benchmark::DoNotOptimize(vesk::analytics::SplitEventArray(text, elements));
+    if (elements.size() != kBufferEvents) state.SkipWithError("not every element was found");
+}
+
 // Reading it back at start: one pass over the text; the events are restored when used.
 void BM_ReadBuffer10k(benchmark::State& state) {
     World world("read");
@@ -297,6 +310,36 @@ void BM_MemoryPerQueuedEvent(benchmark::State& state) {
     state.counters["allocs_per_send"] = allocsPerEvent;
 }
 
+// What a delivered event leaves behind: only its id, for the duplicate check. A first round warms
+// up what grows to a bound of its own (the runner's connections, the store's page cache); the
+// second is counted.
+void BM_MemoryPerDeliveredEvent(benchmark::State& state) {
+    if (!Emulator().Ok()) return state.SkipWithError(Emulator().Why().c_str());
+    constexpr int kDelivered = 2000;
+    World world("delivered", Emulator().BaseUrl());
+    double bytesPerEvent = 0;
+    for (auto _ : state) {
+        AnalyticsServerHttpImpl t;
+        t.Init();
+        auto deliver = [&](int from) {
+            for (int sent = 0; sent < kDelivered;) {
+                for (int i = 0; i < 20 && sent < kDelivered; ++i, ++sent)
+                    t.Send(LevelSizedEvent(from + sent));
+                world.rt.StepFrame();
+            }
+            while (t.UndeliveredCount() > 0) world.rt.StepFrame();
+            world.rt.StepFrames(10);
+        };
+        deliver(0);
+        const size_t before = mallinfo2().uordblks;
+        deliver(kDelivered);
+        const size_t after = mallinfo2().uordblks;
+        bytesPerEvent = (double(after) - double(before)) / kDelivered;
+        if (t.SessionEventCount() != 2 * kDelivered) state.SkipWithError("not every event was delivered");
+    }
+    state.counters["heap_bytes_per_event"] = bytesPerEvent;
+}
+
 }  // namespace
 
 // Each transport run right after the runner's with the same pace, for its ratio counter: ten
@@ -307,10 +350,12 @@ BENCHMARK_TEMPLATE(BM_RunnerRaw, 1)->UseRealTime()->MinTime(1.0)->Repetitions(3)
 BENCHMARK_TEMPLATE(BM_TransportSendToStored, 1)->UseRealTime()->MinTime(1.0)->Repetitions(3);
 BENCHMARK(BM_WriteBuffer10k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 BENCHMARK(BM_BufferText10k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(BM_SplitBuffer10k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 BENCHMARK(BM_ReadBuffer10k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 BENCHMARK(BM_RestoreAll10k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_Burst1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 BENCHMARK(BM_MemoryPerQueuedEvent)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_MemoryPerDeliveredEvent)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

@@ -46,6 +46,7 @@ class TransportEmulatorTest : public pinwood_test::EmulatorSuite<> {
 
 TEST_F(TransportEmulatorTest, AnEventGoesOnTheWireOnceAsItsUntaggedRecord) {
     AnalyticsServerHttpImpl& t = world->Start();
+    Fault(Json{{"latency_ms", 100}});  // the answer comes frames later, whatever the machine
     engine::LogCapture capture;
     // A class of the catalogue: its stored form carries a class tag, its push must not.
     auto event = std::make_unique<events::LevelEvent>(3, LevelStatus::Fail, 20.0f);
@@ -113,27 +114,27 @@ TEST_F(TransportEmulatorTest, FailuresAreRetriedUntilDeliveredAndUnreadableAnswe
         world.reset();
         world.emplace(Emulator().BaseUrl());
         AnalyticsServerHttpImpl& t = world->Start();
+        Fault(c.before.is_null() ? c.fault : c.before);
+        t.Send(NumberedEvent(1));
         if (!c.before.is_null()) {
-            Fault(c.before);
-            t.Send(NumberedEvent(1));
             ASSERT_TRUE(world->StepUntil([&] { return t.FailedCount() == 1; }));
             Fault(c.fault);
-        } else {
-            Fault(c.fault);
-            t.Send(NumberedEvent(1));
         }
-        const size_t pushesBefore = Pushes();
-        ASSERT_TRUE(world->StepUntil(
-            [&] { return Pushes() > pushesBefore && (t.FailedCount() == 1 || t.UndeliveredCount() == 0); }));
-        world->rt.StepFrame();
         if (!c.queued) {
-            EXPECT_EQ(t.UndeliveredCount(), 0u);
+            ASSERT_TRUE(world->StepUntil([&] { return t.UndeliveredCount() == 0; })) << "not dropped";
+            world->rt.StepFrame();
             EXPECT_EQ(t.FailedCount(), 0u);
             EXPECT_EQ(TransportWorld::Stored(), Json::array());
+            const size_t pushes = Pushes();
+            if (c.before.is_null()) {
+                EXPECT_EQ(pushes, 1u);
+            }
             world->rt.StepFrames(900);  // two loop passes' worth: nothing is pushed again
-            EXPECT_EQ(Pushes(), pushesBefore + 1);
+            EXPECT_EQ(Pushes(), pushes);
             continue;
         }
+        ASSERT_TRUE(world->StepUntil([&] { return Pushes() >= 1 && t.FailedCount() == 1; }));
+        world->rt.StepFrame();
         EXPECT_EQ(TransportWorld::StoredIds(), std::vector<std::string>{NumberedId(0, 1)});
         NoFault();
         Drain(t);

@@ -1,10 +1,9 @@
 #pragma once
 // The stand-ins still in the game, one file each, named for the class each stands in for: the
-// HUD, the level-end and chest screens (until game/ui has them), the game analytics component and
-// the SDK's ads facade. Each keeps the gameplay's calls in place and counts them; when the real
-// class arrives, its stand-in's file goes and so does its line in ResetPlaceholders.
+// HUD, the level-end and chest screens (until game/ui has them) and the SDK's ads facade. Each
+// keeps the gameplay's calls in place and counts them; when the real class arrives, its stand-in's
+// file goes and so does its line in ResetPlaceholders.
 
-#include "game/analytic_manager.h"
 #include "game/ui_chest.h"
 #include "game/ui_game_end.h"
 #include "game/ui_ingame.h"
@@ -12,8 +11,7 @@
 
 namespace pinwood {
 
-/// Forget the stand-ins' counts (between tests, and at every game scene start). AnalyticManager
-/// is a scene object, so each scene starts with a new one.
+/// Forget the stand-ins' counts (between tests, and at every game scene start).
 void ResetPlaceholders();
 
 }  // namespace pinwood

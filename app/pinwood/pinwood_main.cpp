@@ -9,7 +9,9 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "board_scene.h"
 #include "demo_scene.h"
@@ -29,8 +31,11 @@
 #include "game/product.h"
 #include "game_scene_setup.h"
 #include "platform/reachability.h"
+#include "sdk/analytics/interim_startup.h"
 #include "sdk/core/device_utils.h"
+#include "sdk/core/request_runner.h"
 #include "sdk/core/settings.h"
+#include "sdk/core/text.h"
 
 using namespace engine;
 
@@ -320,6 +325,48 @@ void SayHeadlessFallback(const std::string& reason, const std::string& length, c
     std::fflush(stdout);
 }
 
+// The SDK settings from `file` in place of the shipped resource. A file that can't be read or
+// isn't a settings object stops the start; fields of the wrong kind are logged and read as blank.
+bool UseSettingsFile(const std::string& file) {
+    vesk::Settings settings;
+    std::vector<std::string> problems;
+    if (!vesk::Settings::LoadFile(file, settings, &problems)) {
+        std::fprintf(stderr, "pinwood: can't use the SDK settings: %s\n",
+                     problems.empty() ? ("can't read " + file).c_str() : problems.front().c_str());
+        return false;
+    }
+    for (const std::string& p : problems) Debug::LogError("VeskSettings: " + file + ": " + p);
+    vesk::Settings::Override(settings);
+    return true;
+}
+
+// Unix ms of the run's start plus the runtime's clock.
+int64_t gameClockStartMs = 0;
+int64_t GameClockUnixMillis() {
+    return gameClockStartMs + static_cast<int64_t>(Time::RealtimeSinceStartup() * 1000.0);
+}
+void FollowGameClock() {
+    gameClockStartMs = vesk::UnixMillis() - static_cast<int64_t>(Time::RealtimeSinceStartup() * 1000.0);
+    vesk::SetUnixMillisSource(GameClockUnixMillis);
+}
+
+// Requests still on their way when the game ends (the last level's events, a moment ago) get a
+// little real time to arrive; what does not stays in the SDK's offline buffer for the next run.
+// Offline, or with no service to answer, nothing is in flight and this returns at once.
+void AwaitDeliveries(Runtime& rt, bool manualClock) {
+    constexpr auto kGrace = std::chrono::seconds(3);
+    const auto until = std::chrono::steady_clock::now() + kGrace;
+    while (rt.IsPlaying() && std::chrono::steady_clock::now() < until) {
+        const vesk::RequestRunner* runner = vesk::RequestRunner::NullableInstance();
+        if (!runner || runner->InFlight() == 0) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (manualClock)
+            rt.StepFrame();
+        else
+            rt.Step();
+    }
+}
+
 std::string FramesText(int frames) {
     return std::to_string(frames) + " frames";
 }
@@ -336,6 +383,7 @@ int main(int argc, char** argv) {
     std::string screenshotsDir;
     std::string dataDir;
     std::string logFile;
+    std::string settingsFile;
     bool offline = false;
     bool debugPanel = false;
     cli.add_flag("--headless", headless,
@@ -363,6 +411,9 @@ int main(int argc, char** argv) {
         "--screenshot", screenshot,
         "Board and window checks: write one PNG (board headless: mid-drag; in a window: frame 30)");
     cli.add_option("--log-file", logFile, "Also write the log to this file");
+    cli.add_option("--settings", settingsFile,
+                   "Read the SDK settings (service addresses, payload key) from this file instead of the "
+                   "shipped resource VeskSettings; vesk-emulator takes the same file");
     cli.add_flag("--offline", offline,
                  "Treat the internet as unreachable (the SDK's services are not contacted)");
     CLI11_PARSE(cli, argc, argv);
@@ -389,6 +440,7 @@ int main(int argc, char** argv) {
     }
 
     // The SDK's build-time settings are read now, so a broken settings file stops the start.
+    if (!settingsFile.empty() && !UseSettingsFile(settingsFile)) return 2;
     if (!vesk::Settings::NullableInstance()) {
         std::fprintf(stderr,
                      "pinwood: the SDK settings (resource VeskSettings) can't be read; see the log above\n");
@@ -396,6 +448,12 @@ int main(int argc, char** argv) {
     }
     vesk::ConnectPlatformServices();
     platform::Network().SetForcedOffline(offline);
+    if (scene == "game") {
+        // Headless frames are exact 1/60 s as fast as they come; the SDK's "now" (event times,
+        // level durations) keeps to that clock, so a level reports the time it was played.
+        if (manualClock) FollowGameClock();
+        vesk::analytics::StartAnalyticsBeforeStartupChain();
+    }
 
     if (scene != "engine") {
         InstallDebugPanel(debugPanel);
@@ -431,6 +489,7 @@ int main(int argc, char** argv) {
                                 shots);
         }
         status = RunGame(rt, opt);
+        AwaitDeliveries(rt, manualClock);
     } else if (scene == "gallery") {
         const int galleryFrames = frames > 0 ? frames : 1200;
         const std::string dir = screenshotsDir.empty() ? "screenshots" : screenshotsDir;

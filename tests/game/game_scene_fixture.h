@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "analytics_recorder.h"
 #include "engine/input.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
@@ -165,9 +166,11 @@ inline void WriteContent(const fs::path& root) {
                                                         {"material", "Materials/FinalMesh"}})}));
 }
 
-/// The game scene started on levels "0" and "1" (both TwoSquareLevel); level 0 is loaded.
+/// The game scene started on levels "0" and "1" (both TwoSquareLevel); level 0 is loaded. What
+/// the game reports to analytics from then on is in `analytics`.
 class GameSceneTest : public ::testing::Test {
   protected:
+    std::shared_ptr<RecordedEvents> analytics;
     fs::path dir = SceneTestDir([] {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         return std::string(info->test_suite_name()) + "/" + info->name();
@@ -190,6 +193,14 @@ class GameSceneTest : public ::testing::Test {
         rt.RegisterScene(0, {"Game", pinwood::BuildGameScene});
         rt.LoadScene(0);
         rt.StepFrames(2);
+        analytics = RecordAnalytics();
+    }
+
+    /// The recorded level events with this status ("0" fail, "1" success).
+    size_t LevelEvents(const std::string& status) const {
+        size_t n = 0;
+        for (const auto* e : OfType(*analytics, "level_event")) n += DataOf(*e, "status") == status;
+        return n;
     }
 
     /// Bake level data into the template "Levels/{LevelName}".

@@ -54,7 +54,7 @@ TEST_F(GameSceneTest, ScriptedTouchesPlayTheLevelToAWinAndTheNextLevelLoads) {
         << "no win after " << frames << " frames, " << bot.touches << " touches";
     EXPECT_GE(bot.touches, 2) << "each piece took a drag";
     EXPECT_EQ(player.Model.CurrentLevelId, -1) << "a win clears the level in progress";
-    EXPECT_EQ(AnalyticManager::Instance()->Wins, 1);
+    EXPECT_EQ(LevelEvents("1"), 1u) << "the win is reported once";
     EXPECT_EQ(UIIngame::Instance().FirstInputs, 1);
     EXPECT_EQ(GameManager::Instance()->_moveCount, bot.touches - 1) << "the first touch is not a move";
     EXPECT_EQ(PlayerController::Instance()->SelectedPiece, nullptr);
@@ -105,7 +105,7 @@ TEST_F(GameSceneTest, RestartResumesTheSameLevelAndCountsRestarts) {
     gm->RestartGame();
     EXPECT_EQ(gm->RestartCount, 2);
     EXPECT_EQ(LevelManager::Instance()->CurrentLevelId, 0);
-    EXPECT_EQ(AnalyticManager::Instance()->Losses, 2);
+    EXPECT_EQ(LevelEvents("0"), 2u) << "each restart is reported as a fail";
 }
 
 // Level ids with no template: the nearest level there is is played (the lower on a tie), with one

@@ -359,7 +359,7 @@ TEST_F(PiecesSceneTest, EditorModeLoadsNothingNewAndNoPieceSnaps) {
     GameManager::Instance()->IsGameStarted = true;
     pc()->SelectedPiece = Piece(1);
     const int starts = UIIngame::Instance().LevelStarts;
-    const int analyticStarts = AnalyticManager::Instance()->Starts;
+    const size_t reported = analytics->size();
     const int ads = VeskAds::Instance().InterstitialRequests;
 
     lm()->Level = nullptr;  // the level in the scene is found again, not made
@@ -370,7 +370,7 @@ TEST_F(PiecesSceneTest, EditorModeLoadsNothingNewAndNoPieceSnaps) {
     EXPECT_EQ(lm()->CurrentLevelId, 0);
     EXPECT_EQ(player().Model.CurrentLevelId, 1) << "nothing is stored";
     EXPECT_EQ(UIIngame::Instance().LevelStarts, starts);
-    EXPECT_EQ(AnalyticManager::Instance()->Starts, analyticStarts);
+    EXPECT_EQ(analytics->size(), reported) << "nothing is reported";
     EXPECT_EQ(VeskAds::Instance().InterstitialRequests, ads);
     EXPECT_TRUE(GameManager::Instance()->IsGameStarted) << "the game state is not cleared";
     EXPECT_EQ(pc()->SelectedPiece.Get(), Piece(1)) << "nor the grab";
@@ -392,7 +392,7 @@ class WinGameTest : public PiecesSceneTest, public ::testing::WithParamInterface
 TEST_P(WinGameTest, PutsEveryPieceInPlaceAndTheLevelEndsOnceThroughTheSnapRule) {
     const DependentCase c = GetParam();
     PlayLevel(pinwood_test::TwoSquareLevel("5", c.riding));
-    const int wins = AnalyticManager::Instance()->Wins;
+    const size_t wins = LevelEvents("1");
 
     lm()->WinGame();
     lm()->WinGame();  // a second press of the skip changes nothing
@@ -406,7 +406,7 @@ TEST_P(WinGameTest, PutsEveryPieceInPlaceAndTheLevelEndsOnceThroughTheSnapRule) 
     EXPECT_EQ(frames, 1 + c.framesAfterParent);
     rt.StepFrames(60);
     EXPECT_EQ(player().Model.LevelsPassed, 1);
-    EXPECT_EQ(AnalyticManager::Instance()->Wins, wins + 1);
+    EXPECT_EQ(LevelEvents("1"), wins + 1);
     EXPECT_EQ(UIIngame::Instance().Confettis, 1);
     for (size_t i = 0; i < 2; ++i) EXPECT_TRUE(Piece(i)->IsSnapped);
 }

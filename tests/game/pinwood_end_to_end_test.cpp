@@ -1,0 +1,225 @@
+// The game's executable end to end with the publisher's services: the autoplay bot plays two
+// levels headless against the real emulator (its own process, on a free loopback port), and the
+// emulator then holds the session's analytics as the game reported them. Without any service the
+// same run still ends at once, and what it reported waits in the player's store for the next run.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "engine/player_prefs.h"
+#include "engine/runtime.h"
+#include "tests/support/child_process.h"
+#include "tests/support/emulator_process.h"
+#include "tests/support/payload_key.h"
+#include "tests/support/test_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+using pinwood_test::ChildProcess;
+using pinwood_test::EmulatorProcess;
+
+fs::path PinwoodBinary() {
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    for (fs::path dir = self.parent_path(); !dir.empty() && dir != dir.root_path(); dir = dir.parent_path())
+        if (fs::exists(dir / "bin" / "pinwood")) return dir / "bin" / "pinwood";
+    return {};
+}
+
+/// The emulator's settings for the game, with every service at `base` ("http://127.0.0.1:PORT").
+fs::path WriteGameSettings(const fs::path& dir, const std::string& key, const std::string& base) {
+    Json settings = pinwood_test::EmulatorSettingsJson(key);
+    const std::string shipped = "http://127.0.0.1:8787";
+    for (auto& [name, value] : settings.items())
+        if (value.is_string() && value.get<std::string>().rfind(shipped, 0) == 0)
+            value = base + value.get<std::string>().substr(shipped.size());
+    const fs::path file = dir / "VeskSettings.json";
+    std::ofstream(file) << settings.dump(2);
+    return file;
+}
+
+/// A loopback port nothing listens on (taken from the system, then let go).
+int ClosedPort() {
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    int port = 0;
+    if (bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+        getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+        port = ntohs(addr.sin_port);
+    close(s);
+    return port;
+}
+
+struct GameRun {
+    pinwood_test::ExitStatus status;
+    std::string output;
+    /// Touches and seconds played per level id, from the bot's "level N: pieces P, touches T,
+    /// S s" lines.
+    std::map<std::string, int> touches;
+    std::map<std::string, double> seconds;
+    std::vector<std::string> played;  ///< level ids in the order played
+};
+
+GameRun PlayTwoLevels(const fs::path& dataDir, std::vector<std::string> extra) {
+    std::vector<std::string> args{PinwoodBinary().string(), "--headless", "--autoplay", "2", "--data-dir",
+                                  dataDir.string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    ChildProcess game(args, /*mergeStderr=*/true);
+    GameRun run;
+    run.output = game.ReadToEnd();
+    run.status = game.Wait();
+    const std::regex line(R"(level (\d+): pieces \d+, touches (\d+), ([0-9.]+) s)");
+    for (std::sregex_iterator m(run.output.begin(), run.output.end(), line), end; m != end; ++m) {
+        run.touches[(*m)[1]] = std::stoi((*m)[2]);
+        run.seconds[(*m)[1]] = std::stod((*m)[3]);
+        run.played.push_back((*m)[1]);
+    }
+    return run;
+}
+
+std::string Param(const Json& event, const char* group, const char* key) {
+    const Json& g = event.value(group, Json::object());
+    return g.contains(key) && g[key].is_string() ? g[key].get<std::string>() : "<none>";
+}
+
+/// The number a parameter's text holds; -1 when it holds none.
+double Number(const std::string& text) {
+    try {
+        return std::stod(text);
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
+TEST(PinwoodEndToEnd, TwoLevelsPlayedAgainstTheEmulatorArriveAsOneSessionWithTheGamesParameters) {
+    ASSERT_FALSE(PinwoodBinary().empty()) << "bin/pinwood not found above the test binary";
+    const std::string key = pinwood_test::RandomPayloadKey();
+    pinwood_test::EmulatorLaunch launch;
+    launch.name = "pinwood-e2e";
+    launch.settings = pinwood_test::EmulatorSettingsJson(key);
+    EmulatorProcess emulator(launch);
+    ASSERT_TRUE(emulator.Ok()) << emulator.Why();
+    const fs::path dir = pinwood_test::FreshDir("pinwood_e2e", "online");
+    const fs::path settings = WriteGameSettings(dir, key, emulator.BaseUrl());
+
+    const GameRun run = PlayTwoLevels(dir / "data", {"--settings", settings.string()});
+    ASSERT_TRUE(run.status.ExitedWith(0)) << run.output;
+    ASSERT_EQ(run.played.size(), 2u) << run.output;
+
+    const Json rows = emulator.Admin("GET", "events");
+    ASSERT_TRUE(rows.is_array()) << rows.dump();
+    std::map<std::string, std::vector<Json>> byType;
+    for (const Json& row : rows) {
+        EXPECT_EQ(row.value("received", 0), 1) << "delivered once: " << row.dump();
+        byType[row.value("event_type", "")].push_back(row["event"]);
+    }
+    ASSERT_EQ(byType["session_start"].size(), 1u) << rows.dump(1);
+    ASSERT_EQ(byType["first_open"].size(), 1u) << rows.dump(1);
+    const std::string session = Param(byType["session_start"][0], "event_data", "session_id");
+    EXPECT_NE(session, "<none>");
+    for (const Json& row : rows)
+        EXPECT_EQ(Param(row["event"], "user_properties", "session_id"), session)
+            << "every event carries the session: " << row["event_type"];
+
+    // Each level: its start (status 2), then its win (status 1) timed from it, both with the
+    // game's parameters.
+    const std::vector<Json>& levels = byType["level_event"];
+    ASSERT_EQ(levels.size(), 4u) << rows.dump(1);
+    std::vector<std::string> order;
+    for (const Json& e : levels)
+        order.push_back(Param(e, "event_data", "level") + " " + Param(e, "event_data", "status"));
+    const std::vector<std::string>& p = run.played;
+    EXPECT_EQ(order, (std::vector<std::string>{p[0] + " 2", p[0] + " 1", p[1] + " 2", p[1] + " 1"}));
+    for (const Json& e : levels) {
+        const std::string id = Param(e, "event_data", "level");
+        const bool won = Param(e, "event_data", "status") == "1";
+        SCOPED_TRACE("level " + id + (won ? " won" : " started"));
+        ASSERT_TRUE(run.touches.count(id)) << "a level the bot did not play";
+        EXPECT_EQ(Param(e, "event_data", "piece_count"), "3");
+        EXPECT_EQ(Param(e, "event_data", "move_count"), won ? std::to_string(run.touches.at(id) - 1) : "0")
+            << "every touch after the first is a move";
+        EXPECT_EQ(Param(e, "event_data", "selected_material"), "0");
+        // A win reports the level's play time on the game's clock, as the bot saw it.
+        const double duration = Number(Param(e, "event_data", "duration"));
+        if (won)
+            EXPECT_NEAR(duration, run.seconds.at(id), 0.2) << Param(e, "event_data", "duration");
+        else
+            EXPECT_EQ(duration, 0.0);
+    }
+}
+
+// With the service unreachable, or the game told it is offline, the run ends as quickly as ever and
+// every event it handed over waits in the player's store.
+TEST(PinwoodEndToEnd, WithoutAServiceTheRunEndsAndItsEventsWaitInTheStore) {
+    ASSERT_FALSE(PinwoodBinary().empty()) << "bin/pinwood not found above the test binary";
+    struct Row {
+        const char* name;
+        bool offline;
+    };
+    for (const Row row : {Row{"no-emulator", false}, Row{"offline", true}}) {
+        SCOPED_TRACE(row.name);
+        const fs::path dir = pinwood_test::FreshDir("pinwood_e2e", row.name);
+        const int port = ClosedPort();
+        ASSERT_GT(port, 0);
+        std::vector<std::string> extra{"--settings",
+                                       WriteGameSettings(dir, pinwood_test::RandomPayloadKey(),
+                                                         "http://127.0.0.1:" + std::to_string(port))
+                                           .string()};
+        if (row.offline) extra.push_back("--offline");
+        const GameRun run = PlayTwoLevels(dir / "data", extra);
+        ASSERT_TRUE(run.status.ExitedWith(0)) << run.output;
+
+        engine::ApplicationInfo app;
+        app.dataDirectory = (dir / "data").string();
+        engine::Runtime rt(std::make_unique<engine::ManualClock>(), app);
+        const std::string buffer = engine::PlayerPrefs::GetString("Vesk.EventData");
+        const Json stored = Json::parse(buffer, nullptr, false);
+        ASSERT_TRUE(stored.is_array()) << "the stored buffer: " << buffer;
+        std::map<std::string, int> types;
+        for (const Json& e : stored) ++types[e.value("event_type", "")];
+        EXPECT_EQ(types["session_start"], 1) << buffer;
+        EXPECT_EQ(types["first_open"], 1) << buffer;
+        EXPECT_EQ(types["level_event"], 4) << buffer;  // each level's start and its win
+    }
+}
+
+// A settings file that can't be used stops the start with one line naming the problem, exit 2,
+// before anything is played.
+TEST(PinwoodEndToEnd, AnUnusableSettingsFileStopsTheStartWithExit2) {
+    ASSERT_FALSE(PinwoodBinary().empty()) << "bin/pinwood not found above the test binary";
+    const fs::path dir = pinwood_test::FreshDir("pinwood_e2e", "unusable-settings");
+    std::ofstream(dir / "broken.json") << "{ \"PayloadKey\": ";
+    std::ofstream(dir / "list.json") << "[1, 2]";
+    struct Row {
+        std::string file;
+        std::string says;
+    };
+    for (const Row& row : {Row{(dir / "missing.json").string(), "can't read"},
+                           Row{(dir / "broken.json").string(), "is not valid JSON"},
+                           Row{(dir / "list.json").string(), "must hold a JSON object"}}) {
+        SCOPED_TRACE(row.file);
+        ChildProcess game({PinwoodBinary().string(), "--headless", "--autoplay", "1", "--data-dir",
+                           (dir / "data").string(), "--settings", row.file},
+                          /*mergeStderr=*/true);
+        const std::string output = game.ReadToEnd();
+        EXPECT_TRUE(game.Wait().ExitedWith(2)) << output;
+        EXPECT_NE(output.find("pinwood: can't use the SDK settings: "), std::string::npos) << output;
+        EXPECT_NE(output.find(row.says), std::string::npos) << output;
+        EXPECT_EQ(output.find("autoplay:"), std::string::npos) << "nothing was played";
+    }
+}
+
+}  // namespace

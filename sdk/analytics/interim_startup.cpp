@@ -1,5 +1,6 @@
 #include "sdk/analytics/interim_startup.h"
 
+#include "platform/push_messaging.h"
 #include "sdk/analytics/vesk_analytics.h"
 #include "sdk/core/device_utils.h"
 #include "sdk/core/game_config.h"
@@ -19,6 +20,9 @@ void StartAnalyticsBeforeStartupChain() {
     }
     VeskGameConfig::Instance().Init();
     ConnectPlatformServices();
+    // Made now, whether or not the settings ask for pushes: a platform without a source of push
+    // tokens says so once, at start, not at some later first use.
+    platform::PushMessagingService();
     if (VeskAnalytics* facade = VeskAnalytics::Instance()) facade->Init();
 }
 

@@ -29,7 +29,7 @@ void AppendExtras(AnalyticsParameters& out, const ExtraParams& extras) {
         } else if (const auto* l = std::get_if<int64_t>(&value)) {
             out.emplace_back(key, *l);
         } else if (const auto* f = std::get_if<float>(&value)) {
-            out.emplace_back(key, static_cast<double>(*f));
+            out.emplace_back(key, WidenFloat(*f));
         } else if (const auto* d = std::get_if<double>(&value)) {
             out.emplace_back(key, *d);
         } else if (std::optional<std::string> text = ExtraText(value)) {

@@ -305,7 +305,7 @@ void VeskAnalytics::AfterLevelEvent() {
 void VeskAnalytics::LogLevelEvent(int32_t level, LevelStatus status, const ExtraParams& extraParams) {
     const float duration = TrackLevel(status);
     Send(std::make_unique<events::LevelEvent>(level, status, duration, extraParams));
-    _mobileAnalytics->LogLevelEvent(_userData ? _userData->PlayCount : 0, level, status, duration,
+    _mobileAnalytics->LogLevelEvent(_userData ? _userData->PlayCount : 0, level, status, WidenFloat(duration),
                                     extraParams);
     AfterLevelEvent();
 }
@@ -314,7 +314,7 @@ void VeskAnalytics::LogLevelEvent(const std::string& level, LevelStatus status,
                                   const ExtraParams& extraParams) {
     const float duration = TrackLevel(status);
     Send(std::make_unique<events::LevelEvent>(level, status, duration, extraParams));
-    _mobileAnalytics->LogLevelEvent(_userData ? _userData->PlayCount : 0, level, status, duration,
+    _mobileAnalytics->LogLevelEvent(_userData ? _userData->PlayCount : 0, level, status, WidenFloat(duration),
                                     extraParams);
     AfterLevelEvent();
 }

@@ -33,6 +33,17 @@ std::string FormatDouble(double value) {
     return General(value, 15);
 }
 
+double WidenFloat(float value) {
+    if (!std::isfinite(value)) return static_cast<double>(value);
+    // The shortest text that reads back as this float, read as a double.
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, value);
+    double wide = 0;
+    if (written.ec != std::errc() || std::from_chars(text, written.ptr, wide).ec != std::errc())
+        return static_cast<double>(value);
+    return wide;
+}
+
 namespace {
 template <class T>
 std::string Decimal(T value) {

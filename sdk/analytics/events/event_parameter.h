@@ -26,6 +26,9 @@ inline std::string Flag(bool value) {
 std::string FormatFloat(float value);
 /// General numeric form, at most 15 significant digits.
 std::string FormatDouble(double value);
+/// The double a float's text stands for: 1.783f gives 1.783, where a plain widening gives
+/// 1.7829999923706055. Where a float goes out as a double, it goes out as what it reads as.
+double WidenFloat(float value);
 
 struct EventParameter {
     std::string Key;

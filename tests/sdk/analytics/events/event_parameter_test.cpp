@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
 #include <limits>
 #include <string>
 
@@ -82,3 +83,14 @@ TEST(EventParameterTest, ExtraValuesAreSentByTheirKind) {
 
 }  // namespace
 }  // namespace vesk::analytics
+
+TEST(EventParameterTest, AFloatGoesOutAsTheDoubleItReadsAs) {
+    const struct {
+        float value;
+        double expected;
+    } cases[] = {{1.783f, 1.783}, {0.1f, 0.1},   {2.5f, 2.5},
+                 {-3.0f, -3.0},   {1e-7f, 1e-7}, {16777216.0f, 16777216.0}};
+    for (const auto& c : cases) EXPECT_EQ(vesk::analytics::WidenFloat(c.value), c.expected) << c.value;
+    EXPECT_TRUE(std::isinf(vesk::analytics::WidenFloat(std::numeric_limits<float>::infinity())));
+    EXPECT_TRUE(std::isnan(vesk::analytics::WidenFloat(std::numeric_limits<float>::quiet_NaN())));
+}

@@ -6,11 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -32,6 +34,11 @@ constexpr const char* kLockSuffix = ".lock";
 // Rides out a tool's short write; a writer that keeps the file longer fails Open (or a Save) quickly.
 constexpr int kBusyTimeoutMs = 250;
 constexpr const char* kSchema = "prefs(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value NOT NULL)";
+// A large value is a chain of overflow pages, and each page costs a WAL frame, a read when its chain
+// is freed and a write back at checkpoint: a 12 MB value takes 3,000 pages of 4 KiB but 375 of 32 KiB.
+// A small write costs one page either way and stays bound by the sync. Only a new file takes this
+// size; an existing one keeps the size it was made with.
+constexpr int kNewStorePageSize = 32768;
 
 constexpr const char* kKindInt = "int";
 constexpr const char* kKindFloat = "float";
@@ -435,6 +442,8 @@ bool Prefs::Load(std::string* cause, bool* damaged) {
     sqlite3* db = db_;
     if (rc != SQLITE_OK) return failRc(rc);
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    // Takes effect only when this opens a file with no database in it yet; writes nothing.
+    Exec(db, ("PRAGMA page_size=" + std::to_string(kNewStorePageSize)).c_str());
     sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     // Until the file is known sound, closing must neither checkpoint a -wal into it nor delete the -wal:
     // a refused or damaged store is left exactly as it was found.
@@ -460,6 +469,10 @@ bool Prefs::Load(std::string* cause, bool* damaged) {
                     ")");
     }
     if ((rc = Exec(db, "PRAGMA synchronous=FULL")) != SQLITE_OK) return failRc(rc);
+    rows.clear();
+    if ((rc = QueryColumn(db, "PRAGMA page_size", &rows)) != SQLITE_OK) return failRc(rc);
+    const int pageSize = rows.empty() ? 0 : std::atoi(rows[0].c_str());
+    sqlite3_wal_autocheckpoint(db, static_cast<int>(kCheckpointLogBytes / std::max(pageSize, 512)));
 
     // Load under the write lock: a writer holding the file fails Open instead of failing Saves later.
     if ((rc = Exec(db, "BEGIN IMMEDIATE")) != SQLITE_OK) return failRc(rc);
@@ -587,7 +600,17 @@ void Prefs::SetFloat(std::string_view key, float value) {
 }
 
 void Prefs::SetString(std::string_view key, std::string_view value) {
-    Set(key, std::string(value));
+    SetText(key, value);
+}
+
+void Prefs::SetText(std::string_view key, std::string_view value) {
+    auto it = values_.find(key);
+    std::string* stored = it == values_.end() ? nullptr : std::get_if<std::string>(&it->second);
+    if (!stored) return Set(key, std::string(value));
+    if (*stored == value) return;
+    // A large value rewritten with a little more each time reuses its buffer: no new allocation to fault in.
+    stored->assign(value);
+    MarkDirty(key);
 }
 
 void Prefs::Set(std::string_view key, Value value) {

@@ -2,7 +2,10 @@
 // Preference store: typed int, float and string values by key that outlive the process.
 // Values live in memory; Save writes the changes since the last Save to <dataDir>/prefs.sqlite in one
 // SQLite transaction (WAL, synchronous=FULL), so a crash or power loss loses at most the unsaved writes
-// and never leaves a half-written value. Other tools read that file: its table is
+// and never leaves a half-written value. The write-ahead log is folded back into the file (a passive
+// checkpoint) once it passes kCheckpointLogBytes and when the store closes, not at every Save, so a
+// large value is written once per Save rather than twice; a kill leaves the log, which the next Open
+// replays. Other tools read that file: its table is
 //   prefs(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value NOT NULL), kind one of 'int', 'float', 'string'.
 //
 // One Prefs owns its data directory: a second opener, in this process or another, is refused at Open
@@ -30,6 +33,10 @@ namespace engine {
 
 class Prefs {
   public:
+    /// The log size past which a Save also checkpoints. Bigger means fewer checkpoints of a large value
+    /// that is rewritten often; smaller means less disk held by the log and a shorter replay after a kill.
+    static constexpr int64_t kCheckpointLogBytes = 64 << 20;
+
     /// Opens <dataDir>/prefs.sqlite, creating the directory, file and table when absent, and loads every
     /// value. A damaged file (not a database, damaged pages, a `prefs` table of another shape) is moved
     /// aside whole with its -wal and -shm as prefs.sqlite.damaged-<UTC time>[-n], never changed; a new
@@ -92,6 +99,9 @@ class Prefs {
 
     Prefs() = default;
     void Set(std::string_view key, Value value);
+    /// Set for a string without building a Value: an equal value costs a compare, a changed one is
+    /// copied into the stored string's own buffer.
+    void SetText(std::string_view key, std::string_view value);
     const Value* Find(std::string_view key) const;
     void MarkDirty(std::string_view key);
     bool WriteDirty();

@@ -471,8 +471,9 @@ bool Prefs::Load(std::string* cause, bool* damaged) {
     if ((rc = Exec(db, "PRAGMA synchronous=FULL")) != SQLITE_OK) return failRc(rc);
     rows.clear();
     if ((rc = QueryColumn(db, "PRAGMA page_size", &rows)) != SQLITE_OK) return failRc(rc);
-    const int pageSize = rows.empty() ? 0 : std::atoi(rows[0].c_str());
-    sqlite3_wal_autocheckpoint(db, static_cast<int>(kCheckpointLogBytes / std::max(pageSize, 512)));
+    pageSize_ = std::max(rows.empty() ? 0 : std::atoi(rows[0].c_str()), 512);
+    // Replaces SQLite's checkpoint after every commit that leaves the log past 1,000 pages: Save decides.
+    sqlite3_wal_hook(db, &Prefs::OnLogCommit, this);
 
     // Load under the write lock: a writer holding the file fails Open instead of failing Saves later.
     if ((rc = Exec(db, "BEGIN IMMEDIATE")) != SQLITE_OK) return failRc(rc);
@@ -737,12 +738,38 @@ bool Prefs::WriteDirty() {
     return true;
 }
 
+int Prefs::OnLogCommit(void* self, sqlite3*, const char*, int frames) {
+    static_cast<Prefs*>(self)->logFrames_ = frames;
+    return SQLITE_OK;
+}
+
+void Prefs::CheckpointIfDue(int framesBefore) {
+    // The commit after a full checkpoint starts the log over (unless another reader still holds it).
+    const int added = logFrames_ >= framesBefore ? logFrames_ - framesBefore : logFrames_;
+    const int64_t logBytes = static_cast<int64_t>(logFrames_) * pageSize_;
+    if (static_cast<int64_t>(added) * pageSize_ >= kLargeSaveBytes) logHoldsLarge_ = true;
+    // A log of small commits is folded back as SQLite does by default, so it stays a few pages long; one
+    // that holds a large value waits for kCheckpointLogBytes, so a value rewritten often is copied into
+    // the file once per several Saves instead of at each.
+    const bool due = logBytes >= kCheckpointLogBytes || (!logHoldsLarge_ && logBytes >= kSmallLogBytes);
+    if (!due) return;
+    int logged = 0, copied = 0;
+    // Passive: never waits on a reader. What it can't copy stays safe in the log for the next try.
+    if (sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_PASSIVE, &logged, &copied) == SQLITE_OK &&
+        copied == logged) {
+        logHoldsLarge_ = false;
+        logFrames_ = 0;
+    }
+}
+
 bool Prefs::Save() {
     if (!clearAll_ && dirty_.empty()) return true;
     if (!db_) return false;
+    const int framesBefore = logFrames_;
     if (StepDone(begin_.get()) && WriteDirty() && StepDone(commit_.get())) {
         dirty_.clear();
         clearAll_ = false;
+        CheckpointIfDue(framesBefore);
         return true;
     }
     // Take the cause before ROLLBACK replaces it; the in-memory values stay authoritative and dirty.

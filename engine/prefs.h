@@ -3,9 +3,9 @@
 // Values live in memory; Save writes the changes since the last Save to <dataDir>/prefs.sqlite in one
 // SQLite transaction (WAL, synchronous=FULL), so a crash or power loss loses at most the unsaved writes
 // and never leaves a half-written value. The write-ahead log is folded back into the file (a passive
-// checkpoint) once it passes kCheckpointLogBytes and when the store closes, not at every Save, so a
-// large value is written once per Save rather than twice; a kill leaves the log, which the next Open
-// replays. Other tools read that file: its table is
+// checkpoint) after a Save once it passes kSmallLogBytes, or kCheckpointLogBytes when it holds a large
+// value, and when the store closes; a kill leaves the log, which the next Open replays. Other tools
+// read that file: its table is
 //   prefs(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value NOT NULL), kind one of 'int', 'float', 'string'.
 //
 // One Prefs owns its data directory: a second opener, in this process or another, is refused at Open
@@ -33,9 +33,14 @@ namespace engine {
 
 class Prefs {
   public:
-    /// The log size past which a Save also checkpoints. Bigger means fewer checkpoints of a large value
-    /// that is rewritten often; smaller means less disk held by the log and a shorter replay after a kill.
+    /// The log size past which a Save also checkpoints when the log holds a large value (a Save that
+    /// wrote kLargeSaveBytes or more). Bigger means fewer checkpoints of a large value that is rewritten
+    /// often; smaller means less disk held by the log and a shorter replay after a kill.
     static constexpr int64_t kCheckpointLogBytes = 64 << 20;
+    /// The log size past which a Save checkpoints otherwise: SQLite's default of 1,000 pages of 4 KiB.
+    static constexpr int64_t kSmallLogBytes = 4'096'000;
+    /// A Save that writes this much is large: the log then waits for kCheckpointLogBytes.
+    static constexpr int64_t kLargeSaveBytes = 1 << 20;
 
     /// Opens <dataDir>/prefs.sqlite, creating the directory, file and table when absent, and loads every
     /// value. A damaged file (not a database, damaged pages, a `prefs` table of another shape) is moved
@@ -109,6 +114,10 @@ class Prefs {
     /// damaged (not a database, damaged pages, a prefs table of another shape) rather than unusable.
     bool Load(std::string* cause, bool* damaged);
     void CloseDatabase();
+    /// Records the log's length after each commit (SQLite's commit hook for WAL databases).
+    static int OnLogCommit(void* self, sqlite3* db, const char* name, int frames);
+    /// Checkpoints after a Save when the log has grown past its bound; framesBefore is its length before.
+    void CheckpointIfDue(int framesBefore);
     void Close();
 
     std::string path_;
@@ -123,6 +132,12 @@ class Prefs {
     std::unordered_set<std::string, KeyHash, KeyEq> dirty_;
     // DeleteAll since the last Save: the file's rows are cleared before the dirty keys are written.
     bool clearAll_ = false;
+
+    int64_t pageSize_ = 4096;
+    // Pages in the log after the last commit.
+    int logFrames_ = 0;
+    // A Save since the last full checkpoint wrote kLargeSaveBytes or more.
+    bool logHoldsLarge_ = false;
 };
 
 }  // namespace engine

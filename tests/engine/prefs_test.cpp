@@ -666,15 +666,29 @@ TEST_F(PrefsTest, StoresKeepThePageSizeTheyWereMadeWith) {
     }
 }
 
-// A large value saved again and again: the log is not folded back at every Save (that would write each
-// value twice) yet stays bounded, and the files as a kill would leave them at any Save open to it.
-TEST_F(PrefsTest, ALargeValueSavedOftenKeepsTheLogBoundedAndEverySaveDurable) {
-    constexpr size_t kValueBytes = 3 << 20;
-    constexpr int kSaves = 28;  // 84 MiB written: past the checkpoint size once
+// Small Saves keep the log a few MB long. A large value saved again and again is not folded back at
+// every Save (that would write each value twice), yet the log stays bounded, and the files as a kill
+// would leave them at any Save open to that Save.
+TEST_F(PrefsTest, TheLogStaysBoundedAndEverySaveOutlivesAKill) {
     const std::string killed =
         pinwood_test::FreshDir("prefs", pinwood_test::CurrentTestName() + "-killed").string();
     auto prefs = Open();
     ASSERT_NE(prefs, nullptr);
+    auto logSize = [&] {
+        std::error_code ec;
+        const uintmax_t size = fs::file_size(file_ + "-wal", ec);
+        EXPECT_FALSE(ec) << "the store runs with a write-ahead log";
+        return size;
+    };
+    // Each Save rewrites at least one page: well past the small bound in all.
+    for (int save = 0; save < 300; ++save) {
+        prefs->SetInt("level", save);
+        ASSERT_TRUE(prefs->Save());
+    }
+    EXPECT_LE(logSize(), static_cast<uintmax_t>(Prefs::kSmallLogBytes) + (256 << 10)) << "small Saves";
+
+    constexpr size_t kValueBytes = 3 << 20;
+    constexpr int kSaves = 28;  // 84 MiB written: past the large bound once
     uintmax_t largestLog = 0;
     for (int save = 0; save < kSaves; ++save) {
         SCOPED_TRACE("save " + std::to_string(save));
@@ -682,9 +696,7 @@ TEST_F(PrefsTest, ALargeValueSavedOftenKeepsTheLogBoundedAndEverySaveDurable) {
         prefs->SetString("buffer", value);
         prefs->SetInt("saves", save + 1);
         ASSERT_TRUE(prefs->Save());
-        std::error_code ec;
-        const uintmax_t log = fs::file_size(file_ + "-wal", ec);
-        ASSERT_FALSE(ec) << "the store runs with a write-ahead log";
+        const uintmax_t log = logSize();
         largestLog = std::max(largestLog, log);
         EXPECT_LE(log, static_cast<uintmax_t>(Prefs::kCheckpointLogBytes) + 2 * kValueBytes);
         if (save % 5 != 4 && save != kSaves - 1) continue;

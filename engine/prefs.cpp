@@ -34,11 +34,11 @@ constexpr const char* kLockSuffix = ".lock";
 // Rides out a tool's short write; a writer that keeps the file longer fails Open (or a Save) quickly.
 constexpr int kBusyTimeoutMs = 250;
 constexpr const char* kSchema = "prefs(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value NOT NULL)";
-// A large value is a chain of overflow pages, and each page costs a WAL frame, a read when its chain
-// is freed and a write back at checkpoint: a 12 MB value takes 3,000 pages of 4 KiB but 375 of 32 KiB.
-// A small write costs one page either way and stays bound by the sync. Only a new file takes this
-// size; an existing one keeps the size it was made with.
-constexpr int kNewStorePageSize = 32768;
+// A large value is a chain of overflow pages, and each page costs a log frame, a read when its chain
+// is freed and a write back at checkpoint: a 12 MB value takes 3,000 pages of 4 KiB but 750 of 16 KiB.
+// A small write logs one whole page, so bigger pages would make it dearer again. Only a new file takes
+// this size; an existing one keeps the size it was made with.
+constexpr int kNewStorePageSize = 16384;
 
 constexpr const char* kKindInt = "int";
 constexpr const char* kKindFloat = "float";
@@ -469,6 +469,10 @@ bool Prefs::Load(std::string* cause, bool* damaged) {
                     ")");
     }
     if ((rc = Exec(db, "PRAGMA synchronous=FULL")) != SQLITE_OK) return failRc(rc);
+    // Some builds default to zeroing every freed page, which doubles the log of a rewritten large value
+    // (its old overflow chain is written again as zeros). FAST zeroes deleted content only where that
+    // costs no extra write, as SQLite's own default build leaves free pages.
+    if ((rc = Exec(db, "PRAGMA secure_delete=FAST")) != SQLITE_OK) return failRc(rc);
     rows.clear();
     if ((rc = QueryColumn(db, "PRAGMA page_size", &rows)) != SQLITE_OK) return failRc(rc);
     pageSize_ = std::max(rows.empty() ? 0 : std::atoi(rows[0].c_str()), 512);

@@ -689,7 +689,7 @@ TEST_F(PrefsTest, TheLogStaysBoundedAndEverySaveOutlivesAKill) {
 
     constexpr size_t kValueBytes = 3 << 20;
     constexpr int kSaves = 28;  // 84 MiB written: past the large bound once
-    uintmax_t largestLog = 0;
+    uintmax_t largestLog = 0, previousLog = logSize();
     for (int save = 0; save < kSaves; ++save) {
         SCOPED_TRACE("save " + std::to_string(save));
         const std::string value(kValueBytes + save, static_cast<char>('a' + save % 26));
@@ -697,6 +697,9 @@ TEST_F(PrefsTest, TheLogStaysBoundedAndEverySaveOutlivesAKill) {
         prefs->SetInt("saves", save + 1);
         ASSERT_TRUE(prefs->Save());
         const uintmax_t log = logSize();
+        // Logged once: freeing the old copy's pages must not write them again.
+        EXPECT_LE(log, std::max(largestLog, previousLog + kValueBytes * 5 / 4));
+        previousLog = log;
         largestLog = std::max(largestLog, log);
         EXPECT_LE(log, static_cast<uintmax_t>(Prefs::kCheckpointLogBytes) + 2 * kValueBytes);
         if (save % 5 != 4 && save != kSaves - 1) continue;

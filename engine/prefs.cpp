@@ -470,8 +470,8 @@ bool Prefs::Load(std::string* cause, bool* damaged) {
     }
     if ((rc = Exec(db, "PRAGMA synchronous=FULL")) != SQLITE_OK) return failRc(rc);
     // Some builds default to zeroing every freed page, which doubles the log of a rewritten large value
-    // (its old overflow chain is written again as zeros). FAST zeroes deleted content only where that
-    // costs no extra write, as SQLite's own default build leaves free pages.
+    // (its old overflow chain is written again as zeros). FAST still zeroes deleted content where that
+    // costs no extra write; free pages keep their bytes until reused, as in SQLite's own default build.
     if ((rc = Exec(db, "PRAGMA secure_delete=FAST")) != SQLITE_OK) return failRc(rc);
     rows.clear();
     if ((rc = QueryColumn(db, "PRAGMA page_size", &rows)) != SQLITE_OK) return failRc(rc);
@@ -752,7 +752,7 @@ void Prefs::CheckpointIfDue(int framesBefore) {
     const int added = logFrames_ >= framesBefore ? logFrames_ - framesBefore : logFrames_;
     const int64_t logBytes = static_cast<int64_t>(logFrames_) * pageSize_;
     if (static_cast<int64_t>(added) * pageSize_ >= kLargeSaveBytes) logHoldsLarge_ = true;
-    // A log of small commits is folded back as SQLite does by default, so it stays a few pages long; one
+    // A log of small commits is folded back as SQLite does by default, so it stays about 4 MB long; one
     // that holds a large value waits for kCheckpointLogBytes, so a value rewritten often is copied into
     // the file once per several Saves instead of at each.
     const bool due = logBytes >= kCheckpointLogBytes || (!logHoldsLarge_ && logBytes >= kSmallLogBytes);

@@ -1,9 +1,8 @@
 // Save latency of one changed int through Prefs, against the same upsert committed with raw SQLite
 // (WAL, synchronous=FULL, prepared statements, one transaction) on the same file system in the same run.
-// Goal: Prefs at most 1.2x raw.
-// PrefsSaveLarge12MB: the Save of a 12 MB string value rewritten (goal under 50 ms on disk). Each pair runs
-// on the temp directory (PINWOOD_BENCH_TMP, TMPDIR or /tmp) and, where it exists, on /dev/shm: there fsync
-// costs nothing, so the ratio shows Prefs' own overhead.
+// Goal: Prefs at most 1.2x raw. Each pair runs on the temp directory (PINWOOD_BENCH_TMP, TMPDIR or /tmp)
+// and, where it exists, on /dev/shm: there fsync costs nothing, so the ratio shows Prefs' own overhead.
+// PrefsSaveLarge12MB runs beside them: the Save of a 12 MB string value rewritten, goal under 50 ms on disk.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>

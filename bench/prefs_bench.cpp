@@ -2,6 +2,7 @@
 // (WAL, synchronous=FULL, prepared statements, one transaction) on the same file system in the same run.
 // Goal: Prefs at most 1.2x raw. Each pair runs on the temp directory (PINWOOD_BENCH_TMP, TMPDIR or /tmp)
 // and, where it exists, on /dev/shm: there fsync costs nothing, so the ratio shows Prefs' own overhead.
+// PrefsSaveLarge12MB runs beside them: the Save of a 12 MB string value rewritten, goal under 50 ms on disk.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -52,6 +53,41 @@ void PrefsSave(benchmark::State& state, const std::string& base) {
             break;
         }
     }
+    prefs.reset();
+    fs::remove_all(dir);
+}
+
+// Save latency of a large string rewritten with a little more each time, the way a buffer of queued
+// records that one record joins is rewritten: 12 MB, one more 1.2 KB record per Save. Goal: under 50 ms
+// on disk.
+constexpr size_t kLargeValueBytes = 12'000'000;
+constexpr size_t kRecordBytes = 1'200;
+
+void PrefsSaveLarge(benchmark::State& state, const std::string& base) {
+    const std::string dir = MakeTempDir(base, "prefs-large");
+    std::string error;
+    auto prefs = dir.empty() ? nullptr : engine::Prefs::Open(dir, &error);
+    if (!prefs) {
+        state.SkipWithError(("cannot open a store in " + base + ": " + error).c_str());
+        return;
+    }
+    for (int i = 0; i < kOtherKeys; ++i) prefs->SetInt("key" + std::to_string(i), i);
+    std::string value(kLargeValueBytes, 'r');
+    prefs->SetString("buffer", value);
+    prefs->Save();
+    char next = 'a';
+    for (auto _ : state) {
+        state.PauseTiming();
+        value.append(kRecordBytes, next);
+        next = next == 'z' ? 'a' : static_cast<char>(next + 1);
+        state.ResumeTiming();
+        prefs->SetString("buffer", value);
+        if (!prefs->Save()) {
+            state.SkipWithError("Save failed");
+            break;
+        }
+    }
+    state.counters["value_MB"] = static_cast<double>(value.size()) / 1e6;
     prefs.reset();
     fs::remove_all(dir);
 }
@@ -124,6 +160,11 @@ int main(int argc, char** argv) {
             ->UseRealTime()
             ->Repetitions(5)
             ->ReportAggregatesOnly(true);
+        // Enough Saves to cross a checkpoint of the log, whose cost the mean then carries.
+        benchmark::RegisterBenchmark(("PrefsSaveLarge12MB[" + base + "]").c_str(), PrefsSaveLarge, base)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(30);
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

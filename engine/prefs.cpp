@@ -6,11 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -32,6 +34,11 @@ constexpr const char* kLockSuffix = ".lock";
 // Rides out a tool's short write; a writer that keeps the file longer fails Open (or a Save) quickly.
 constexpr int kBusyTimeoutMs = 250;
 constexpr const char* kSchema = "prefs(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value NOT NULL)";
+// A large value is a chain of overflow pages, and each page costs a log frame, a read when its chain
+// is freed and a write back at checkpoint: a 12 MB value takes 3,000 pages of 4 KiB but 750 of 16 KiB.
+// A small write logs one whole page, so bigger pages would make it dearer again. Only a new file takes
+// this size; an existing one keeps the size it was made with.
+constexpr int kNewStorePageSize = 16384;
 
 constexpr const char* kKindInt = "int";
 constexpr const char* kKindFloat = "float";
@@ -435,6 +442,8 @@ bool Prefs::Load(std::string* cause, bool* damaged) {
     sqlite3* db = db_;
     if (rc != SQLITE_OK) return failRc(rc);
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    // Takes effect only when this opens a file with no database in it yet; writes nothing.
+    Exec(db, ("PRAGMA page_size=" + std::to_string(kNewStorePageSize)).c_str());
     sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     // Until the file is known sound, closing must neither checkpoint a -wal into it nor delete the -wal:
     // a refused or damaged store is left exactly as it was found.
@@ -460,6 +469,15 @@ bool Prefs::Load(std::string* cause, bool* damaged) {
                     ")");
     }
     if ((rc = Exec(db, "PRAGMA synchronous=FULL")) != SQLITE_OK) return failRc(rc);
+    // Some builds default to zeroing every freed page, which doubles the log of a rewritten large value
+    // (its old overflow chain is written again as zeros). FAST still zeroes deleted content where that
+    // costs no extra write; free pages keep their bytes until reused, as in SQLite's own default build.
+    if ((rc = Exec(db, "PRAGMA secure_delete=FAST")) != SQLITE_OK) return failRc(rc);
+    rows.clear();
+    if ((rc = QueryColumn(db, "PRAGMA page_size", &rows)) != SQLITE_OK) return failRc(rc);
+    pageSize_ = std::max(rows.empty() ? 0 : std::atoi(rows[0].c_str()), 512);
+    // Replaces SQLite's checkpoint after every commit that leaves the log past 1,000 pages: Save decides.
+    sqlite3_wal_hook(db, &Prefs::OnLogCommit, this);
 
     // Load under the write lock: a writer holding the file fails Open instead of failing Saves later.
     if ((rc = Exec(db, "BEGIN IMMEDIATE")) != SQLITE_OK) return failRc(rc);
@@ -587,7 +605,17 @@ void Prefs::SetFloat(std::string_view key, float value) {
 }
 
 void Prefs::SetString(std::string_view key, std::string_view value) {
-    Set(key, std::string(value));
+    SetText(key, value);
+}
+
+void Prefs::SetText(std::string_view key, std::string_view value) {
+    auto it = values_.find(key);
+    std::string* stored = it == values_.end() ? nullptr : std::get_if<std::string>(&it->second);
+    if (!stored) return Set(key, std::string(value));
+    if (*stored == value) return;
+    // A large value rewritten with a little more each time reuses its buffer: no new allocation to fault in.
+    stored->assign(value);
+    MarkDirty(key);
 }
 
 void Prefs::Set(std::string_view key, Value value) {
@@ -714,12 +742,38 @@ bool Prefs::WriteDirty() {
     return true;
 }
 
+int Prefs::OnLogCommit(void* self, sqlite3*, const char*, int frames) {
+    static_cast<Prefs*>(self)->logFrames_ = frames;
+    return SQLITE_OK;
+}
+
+void Prefs::CheckpointIfDue(int framesBefore) {
+    // The commit after a full checkpoint starts the log over (unless another reader still holds it).
+    const int added = logFrames_ >= framesBefore ? logFrames_ - framesBefore : logFrames_;
+    const int64_t logBytes = static_cast<int64_t>(logFrames_) * pageSize_;
+    if (static_cast<int64_t>(added) * pageSize_ >= kLargeSaveBytes) logHoldsLarge_ = true;
+    // A log of small commits is folded back as SQLite does by default, so it stays about 4 MB long; one
+    // that holds a large value waits for kCheckpointLogBytes, so a value rewritten often is copied into
+    // the file once per several Saves instead of at each.
+    const bool due = logBytes >= kCheckpointLogBytes || (!logHoldsLarge_ && logBytes >= kSmallLogBytes);
+    if (!due) return;
+    int logged = 0, copied = 0;
+    // Passive: never waits on a reader. What it can't copy stays safe in the log for the next try.
+    if (sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_PASSIVE, &logged, &copied) == SQLITE_OK &&
+        copied == logged) {
+        logHoldsLarge_ = false;
+        logFrames_ = 0;
+    }
+}
+
 bool Prefs::Save() {
     if (!clearAll_ && dirty_.empty()) return true;
     if (!db_) return false;
+    const int framesBefore = logFrames_;
     if (StepDone(begin_.get()) && WriteDirty() && StepDone(commit_.get())) {
         dirty_.clear();
         clearAll_ = false;
+        CheckpointIfDue(framesBefore);
         return true;
     }
     // Take the cause before ROLLBACK replaces it; the in-memory values stay authoritative and dirty.

@@ -2,7 +2,11 @@
 // Preference store: typed int, float and string values by key that outlive the process.
 // Values live in memory; Save writes the changes since the last Save to <dataDir>/prefs.sqlite in one
 // SQLite transaction (WAL, synchronous=FULL), so a crash or power loss loses at most the unsaved writes
-// and never leaves a half-written value. Other tools read that file: its table is
+// and never leaves a half-written value. The write-ahead log is folded back into the file (a passive
+// checkpoint) after a Save once it passes kSmallLogBytes, or kCheckpointLogBytes when it holds a large
+// value, and when the store closes; a kill leaves the log, which the next Open replays. New files get
+// 16 KiB pages (an existing file keeps its own), so a large value is a shorter chain of pages. Other
+// tools read that file: its table is
 //   prefs(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value NOT NULL), kind one of 'int', 'float', 'string'.
 //
 // One Prefs owns its data directory: a second opener, in this process or another, is refused at Open
@@ -30,6 +34,15 @@ namespace engine {
 
 class Prefs {
   public:
+    /// The log size past which a Save also checkpoints when the log holds a large value (a Save that
+    /// wrote kLargeSaveBytes or more). Bigger means fewer checkpoints of a large value that is rewritten
+    /// often; smaller means less disk held by the log and a shorter replay after a kill.
+    static constexpr int64_t kCheckpointLogBytes = 64 << 20;
+    /// The log size past which a Save checkpoints otherwise: SQLite's default of 1,000 pages of 4 KiB.
+    static constexpr int64_t kSmallLogBytes = 4'096'000;
+    /// A Save that writes this much is large: the log then waits for kCheckpointLogBytes.
+    static constexpr int64_t kLargeSaveBytes = 1 << 20;
+
     /// Opens <dataDir>/prefs.sqlite, creating the directory, file and table when absent, and loads every
     /// value. A damaged file (not a database, damaged pages, a `prefs` table of another shape) is moved
     /// aside whole with its -wal and -shm as prefs.sqlite.damaged-<UTC time>[-n], never changed; a new
@@ -92,6 +105,9 @@ class Prefs {
 
     Prefs() = default;
     void Set(std::string_view key, Value value);
+    /// Set for a string without building a Value: an equal value costs a compare, a changed one is
+    /// copied into the stored string's own buffer.
+    void SetText(std::string_view key, std::string_view value);
     const Value* Find(std::string_view key) const;
     void MarkDirty(std::string_view key);
     bool WriteDirty();
@@ -99,6 +115,10 @@ class Prefs {
     /// damaged (not a database, damaged pages, a prefs table of another shape) rather than unusable.
     bool Load(std::string* cause, bool* damaged);
     void CloseDatabase();
+    /// Records the log's length after each commit (SQLite's commit hook for WAL databases).
+    static int OnLogCommit(void* self, sqlite3* db, const char* name, int frames);
+    /// Checkpoints after a Save when the log has grown past its bound; framesBefore is its length before.
+    void CheckpointIfDue(int framesBefore);
     void Close();
 
     std::string path_;
@@ -113,6 +133,12 @@ class Prefs {
     std::unordered_set<std::string, KeyHash, KeyEq> dirty_;
     // DeleteAll since the last Save: the file's rows are cleared before the dirty keys are written.
     bool clearAll_ = false;
+
+    int64_t pageSize_ = 4096;
+    // Pages in the log after the last commit.
+    int logFrames_ = 0;
+    // A Save since the last full checkpoint wrote kLargeSaveBytes or more.
+    bool logHoldsLarge_ = false;
 };
 
 }  // namespace engine

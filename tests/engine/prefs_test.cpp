@@ -598,6 +598,129 @@ TEST_F(PrefsTest, ADamagedStoreIsSetAsideWholeAndItsReadableRowsCarriedOver) {
     }
 }
 
+// The page size written in a closed store's header.
+int PageSize(const std::string& path) {
+    sqlite3* db = nullptr;
+    int size = 0;
+    EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW) {
+        size = sqlite3_column_int(stmt, 0);
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return size;
+}
+
+TEST_F(PrefsTest, StoresKeepThePageSizeTheyWereMadeWith) {
+    struct Case {
+        const char* name;
+        const char* make;  // SQL run on the file before Open; "" for no file
+        int pageSize;      // 0: a new store, larger than SQLite's default of 4096
+    };
+    const std::vector<Case> cases = {
+        {"a new store", "", 0},
+        {"a 4 KiB store a tool made",
+         "PRAGMA page_size=4096; CREATE TABLE prefs(key TEXT PRIMARY KEY, kind TEXT "
+         "NOT NULL, value NOT NULL); INSERT INTO prefs VALUES('old', 'string', 'kept');",
+         4096},
+        {"a 1 KiB store in WAL mode",
+         "PRAGMA page_size=1024; PRAGMA journal_mode=WAL; CREATE TABLE prefs(key TEXT "
+         "PRIMARY KEY, kind TEXT NOT NULL, value NOT NULL); INSERT INTO prefs VALUES('old', 'string', "
+         "'kept');",
+         1024},
+    };
+    // Spans many pages of any size, so that it lives in a chain of overflow pages.
+    const std::string big = [] {
+        std::string text;
+        for (int i = 0; text.size() < 1'000'000; ++i) text += std::to_string(i) + ",";
+        return text;
+    }();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        if (*c.make) ExecSql(file_, c.make);
+        for (const std::string& value : {big, big.substr(1) + "!", "short"s}) {
+            auto prefs = Open();
+            ASSERT_NE(prefs, nullptr);
+            if (*c.make) {
+                EXPECT_EQ(prefs->GetString("old"), "kept");
+            }
+            prefs->SetString("big", value);
+            prefs->SetInt("level", static_cast<int32_t>(value.size()));
+            ASSERT_TRUE(prefs->Save());
+            prefs.reset();
+            prefs = Open();
+            ASSERT_NE(prefs, nullptr);
+            EXPECT_EQ(prefs->GetString("big"), value);
+            EXPECT_EQ(prefs->GetInt("level"), static_cast<int32_t>(value.size()));
+        }
+        if (c.pageSize) {
+            EXPECT_EQ(PageSize(file_), c.pageSize);
+        } else {
+            EXPECT_GT(PageSize(file_), 4096);
+        }
+        EXPECT_TRUE(DamagedCopies(dir_).empty());
+    }
+}
+
+// Small Saves keep the log a few MB long. A large value saved again and again is not folded back at
+// every Save (that would write each value twice), yet the log stays bounded, and the files as a kill
+// would leave them at any Save open to that Save.
+TEST_F(PrefsTest, TheLogStaysBoundedAndEverySaveOutlivesAKill) {
+    const std::string killed =
+        pinwood_test::FreshDir("prefs", pinwood_test::CurrentTestName() + "-killed").string();
+    auto prefs = Open();
+    ASSERT_NE(prefs, nullptr);
+    auto logSize = [&] {
+        std::error_code ec;
+        const uintmax_t size = fs::file_size(file_ + "-wal", ec);
+        EXPECT_FALSE(ec) << "the store runs with a write-ahead log";
+        return size;
+    };
+    // Each Save rewrites at least one page: well past the small bound in all.
+    for (int save = 0; save < 300; ++save) {
+        prefs->SetInt("level", save);
+        ASSERT_TRUE(prefs->Save());
+    }
+    EXPECT_LE(logSize(), static_cast<uintmax_t>(Prefs::kSmallLogBytes) + (256 << 10)) << "small Saves";
+
+    constexpr size_t kValueBytes = 3 << 20;
+    constexpr int kSaves = 28;  // 84 MiB written: past the large bound once
+    uintmax_t largestLog = 0, previousLog = logSize();
+    for (int save = 0; save < kSaves; ++save) {
+        SCOPED_TRACE("save " + std::to_string(save));
+        const std::string value(kValueBytes + save, static_cast<char>('a' + save % 26));
+        prefs->SetString("buffer", value);
+        prefs->SetInt("saves", save + 1);
+        ASSERT_TRUE(prefs->Save());
+        const uintmax_t log = logSize();
+        // Logged once: freeing the old copy's pages must not write them again.
+        EXPECT_LE(log, std::max(largestLog, previousLog + kValueBytes * 5 / 4));
+        previousLog = log;
+        largestLog = std::max(largestLog, log);
+        EXPECT_LE(log, static_cast<uintmax_t>(Prefs::kCheckpointLogBytes) + 2 * kValueBytes);
+        if (save % 5 != 4 && save != kSaves - 1) continue;
+        // What a kill leaves: the files exactly as they are now, the store still open.
+        fs::remove_all(killed);
+        fs::create_directories(killed);
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            if (fs::exists(file_ + suffix)) fs::copy_file(file_ + suffix, killed + "/prefs.sqlite" + suffix);
+        }
+        std::string error;
+        auto reopened = Prefs::Open(killed, &error);
+        ASSERT_NE(reopened, nullptr) << error;
+        EXPECT_EQ(reopened->GetInt("saves"), save + 1);
+        EXPECT_TRUE(reopened->GetString("buffer") == value) << "the last saved value, whole";
+        reopened.reset();
+        EXPECT_TRUE(DamagedCopies(killed).empty()) << "a killed store is never taken for a damaged one";
+    }
+    EXPECT_GE(largestLog, 3 * kValueBytes) << "the log is checkpointed at every Save";
+    fs::remove_all(killed);
+}
+
 TEST_F(PrefsTest, ASecondDamagedStoreNeverReplacesTheFirstKeptOne) {
     std::vector<std::string> contents;
     for (int i = 0; i < 3; ++i) {

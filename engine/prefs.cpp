@@ -35,10 +35,11 @@ constexpr const char* kLockSuffix = ".lock";
 constexpr int kBusyTimeoutMs = 250;
 constexpr const char* kSchema = "prefs(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value NOT NULL)";
 // A large value is a chain of overflow pages, and each page costs a log frame, a read when its chain
-// is freed and a write back at checkpoint: a 12 MB value takes 3,000 pages of 4 KiB but 750 of 16 KiB.
-// A small write logs one whole page, so bigger pages would make it dearer again. Only a new file takes
-// this size; an existing one keeps the size it was made with.
-constexpr int kNewStorePageSize = 16384;
+// is freed and a write back at checkpoint: a 12 MB value takes 3,000 pages of 4 KiB but 1,500 of 8 KiB.
+// A small write logs one whole page: at 8 KiB it costs what it did at 4 KiB (16 KiB made it a quarter
+// dearer on a RAM disk). Only a new file takes this size; an existing one keeps the size it was made
+// with.
+constexpr int kNewStorePageSize = 8192;
 
 constexpr const char* kKindInt = "int";
 constexpr const char* kKindFloat = "float";

@@ -5,7 +5,7 @@
 // and never leaves a half-written value. The write-ahead log is folded back into the file (a passive
 // checkpoint) after a Save once it passes kSmallLogBytes, or kCheckpointLogBytes when it holds a large
 // value, and when the store closes; a kill leaves the log, which the next Open replays. New files get
-// 16 KiB pages (an existing file keeps its own), so a large value is a shorter chain of pages. Other
+// 8 KiB pages (an existing file keeps its own), so a large value is a shorter chain of pages. Other
 // tools read that file: its table is
 //   prefs(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value NOT NULL), kind one of 'int', 'float', 'string'.
 //

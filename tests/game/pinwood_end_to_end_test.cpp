@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -136,8 +137,13 @@ TEST(PinwoodEndToEnd, TwoLevelsPlayedAgainstTheEmulatorArriveAsOneSessionWithThe
 
     // Each level: its start (status 2), then its win (status 1) timed from it, both with the
     // game's parameters.
-    const std::vector<Json>& levels = byType["level_event"];
+    // Each event is a request of its own, several on their way at once: the emulator's order of
+    // arrival is not the game's, so they are put back in the order they were made.
+    std::vector<Json> levels = byType["level_event"];
     ASSERT_EQ(levels.size(), 4u) << rows.dump(1);
+    std::stable_sort(levels.begin(), levels.end(), [](const Json& a, const Json& b) {
+        return a.value("event_timestamp", int64_t{0}) < b.value("event_timestamp", int64_t{0});
+    });
     std::vector<std::string> order;
     for (const Json& e : levels)
         order.push_back(Param(e, "event_data", "level") + " " + Param(e, "event_data", "status"));

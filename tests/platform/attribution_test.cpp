@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -101,9 +102,12 @@ TEST_F(AttributionFixture, EveryCallIsOneJsonLineReadBackAsSent) {
     const std::string raw = "{\"revenue\": 0.0125,\n \"network\": \"Simulated\"}";
     service.TrackAdRevenue(kAdRevenueSourceMediation, raw);
     service.TrackAdRevenue(kAdRevenueSourceMediation, "not json {");  // kept as the text it is
+    AttributionEvent broken("ri0001");
+    broken.SetRevenue(std::nan(""), "USD");  // JSON has no NaN: the line still parses
+    service.TrackEvent(broken);
 
     const std::vector<Json> lines = ReadLines(file);
-    ASSERT_EQ(lines.size(), 6u);
+    ASSERT_EQ(lines.size(), 7u);
     for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i]["time"], 1735000000000 + int64_t(i));
 
     EXPECT_EQ(lines[0]["call"], "configure");
@@ -131,6 +135,7 @@ TEST_F(AttributionFixture, EveryCallIsOneJsonLineReadBackAsSent) {
     EXPECT_EQ(lines[4]["source"], "mediation");
     EXPECT_EQ(lines[4]["json"], raw);
     EXPECT_EQ(lines[5]["json"], "not json {");
+    EXPECT_TRUE(lines[6]["revenue"].is_null());
 }
 
 TEST_F(AttributionFixture, TheAttributionArrivesOnTheMainThreadAfterTheDelayInRealTime) {

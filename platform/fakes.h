@@ -7,10 +7,12 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/attribution.h"
 #include "platform/background_requests.h"
 #include "platform/device_info.h"
 #include "platform/mobile_analytics.h"
@@ -117,6 +119,28 @@ struct RecordingMobileAnalytics final : MobileAnalytics {
     void LogEvent(const std::string& name, const AnalyticsParameters& parameters) override {
         std::lock_guard lock(mutex);
         events.push_back({name, parameters});
+    }
+};
+
+/// Attribution that keeps every call and delivers only when a test says so, on the calling thread.
+struct RecordingAttribution final : Attribution {
+    std::optional<AttributionConfig> config;
+    int startCount = 0;
+    std::vector<AttributionEvent> events;
+    std::vector<std::pair<std::string, std::string>> adRevenue;  ///< source, raw JSON
+    std::optional<AttributionRecord> current;
+
+    void Configure(AttributionConfig c) override { config = std::move(c); }
+    void Start() override { ++startCount; }
+    void TrackEvent(const AttributionEvent& event) override { events.push_back(event); }
+    void TrackAdRevenue(const std::string& source, const std::string& rawJson) override {
+        adRevenue.emplace_back(source, rawJson);
+    }
+    std::optional<AttributionRecord> CurrentAttribution() const override { return current; }
+    /// Make `record` the current attribution and tell the registered callback (null: no payload).
+    void DeliverAttribution(const std::optional<AttributionRecord>& record) {
+        if (record) current = record;
+        if (config && config->attributionChanged) config->attributionChanged(record ? &*record : nullptr);
     }
 };
 

@@ -11,12 +11,14 @@
 //   platform::HapticsService().VibrateDefault();     // vibrations
 //   platform::MobileAnalyticsService().LogEvent("ad_request", {{"type", "banner"}});
 //   platform::PushMessagingService().AddTokenReceived(onToken);  // push tokens and messages
+//   platform::AdMediationService().ShowInterstitial("inter-unit");  // ads, per ad unit
 //
 // Each accessor returns the installed implementation, making the desktop one on first use;
 // Install*() replaces it (tests, and the app when it wires command-line switches). A caller of a
 // service includes only its interface; only code that constructs a desktop implementation
 // includes platform/desktop_*.h.
 
+#include "platform/ad_mediation.h"
 #include "platform/background_requests.h"
 #include "platform/device_info.h"
 #include "platform/haptics.h"

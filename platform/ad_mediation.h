@@ -100,8 +100,8 @@ struct ImpressionData {
     std::string encryptedCpm;
 };
 
-/// Where a banner sits.
-enum class BannerPosition : int32_t { BottomCenter = 0, TopCenter = 1 };
+/// Where a banner sits (the SDK only ever asks for the bottom centre).
+enum class BannerPosition : int32_t { BottomCenter = 0 };
 
 class AdMediation {
   public:

@@ -247,11 +247,16 @@ DesktopAdMediation::~DesktopAdMediation() {
 
 void DesktopAdMediation::EnsureDriver() {
     if (driver_->behaviour || !engine::Runtime::Current()) return;
+    // A new runtime has a clock of its own: what was pending keeps the time it had left.
+    const double shift = Now() - lastTick_;
+    for (Timer& t : timers_) t.at += shift;
+    showEndsAt_ += shift;
     engine::GameObject* go = engine::GameObject::Create("AdMediationSimulator");
     engine::DontDestroyOnLoad(go);
     AdSimulatorDriver* d = go->AddComponent<AdSimulatorDriver>();
     d->owner = this;
     driver_->behaviour = d;
+    lastTick_ = Now();
 }
 
 double DesktopAdMediation::Now() const {
@@ -264,6 +269,7 @@ void DesktopAdMediation::After(double seconds, std::function<void()> fire) {
 }
 
 void DesktopAdMediation::Tick(double now) {
+    lastTick_ = now;
     // Timers added while firing run in this tick when they are due already.
     for (;;) {
         auto due = timers_.end();
@@ -659,7 +665,7 @@ void DesktopAdMediation::BuildOverlay(const std::string& networkName) {
 
     MakeText(root, "Title", "Test Ad", {0.5f, 0.5f}, {900, 90}, {0, 560}, 72);
     MakeText(root, "Network", networkName, {0.5f, 0.5f}, {900, 70}, {0, -470}, 52);
-    overlay_->countdown = MakeText(root, "Countdown", "", {0, 1}, {300, 90}, {170, -80}, 56);
+    overlay_->countdown = MakeText(root, "Countdown", "", {0, 1}, {480, 90}, {260, -80}, 56);
 
     engine::GameObject* close = engine::CreateUIObject("Close", root->transform());
     close->GetComponent<engine::RectTransform>()->Place({1, 1}, {120, 120}, {-90, -90});

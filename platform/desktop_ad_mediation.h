@@ -10,7 +10,8 @@
 //
 // In a window, an interstitial or rewarded video is a full-screen canvas over the game: a test
 // picture, the network's name, a countdown and a close button. Closing a rewarded video before the
-// countdown ends grants nothing; watched to the end it grants the reward, then closes. Without a
+// countdown ends grants nothing; watched to the end it grants the reward, then closes (an
+// interstitial too closes by itself when its countdown ends). Without a
 // display an ad plays by itself for its duration, and the viewer setting decides whether it is
 // watched to the end. A banner is a strip at the bottom of the screen.
 //
@@ -181,6 +182,7 @@ class DesktopAdMediation final : public AdMediation {
     std::map<std::pair<int, std::string>, Unit> units_;
     std::vector<Timer> timers_;
     uint64_t timerOrder_ = 0;
+    double lastTick_ = 0;  // real time of the last tick, to carry timers over to a new runtime
 
     // The full-screen ad on screen.
     std::string showingUnit_;

@@ -528,6 +528,33 @@ TEST_F(AdMediationTest, TheShippedFileLoadsAndAMissingOneIsLogged) {
     }
 }
 
+TEST(AdMediationRuntimes, PendingLoadsKeepTheTimeTheyHadLeftInANewRuntime) {
+    AdSimulatorSettings s = Certain();
+    s.initializedDelaySeconds = 0;
+    s.interstitial.minLatencySeconds = s.interstitial.maxLatencySeconds = 1;
+    auto first = std::make_unique<engine::Runtime>(std::make_unique<engine::ManualClock>());
+    first->StepFrames(600);  // this runtime's clock is 10 s in
+    DesktopAdMediation sim(s);
+    Recorder rec(sim);
+    sim.Initialize({"inter-1", {}, true, AdMediationLogLevel::None});
+    first->StepFrame();
+    sim.LoadInterstitialAdapters("inter-1");
+    sim.LoadInterstitialAdapters("inter-2");
+    sim.RequestInterstitial("inter-1", "");
+    first->StepFrames(30);
+    first.reset();
+
+    engine::Runtime second(std::make_unique<engine::ManualClock>());
+    sim.RequestInterstitial("inter-2", "");  // any call brings the simulator's ticking along
+    second.StepFrames(27);
+    EXPECT_FALSE(rec.Has("interstitialLoaded inter-1"));
+    second.StepFrames(6);
+    EXPECT_TRUE(rec.Has("interstitialLoaded inter-1")) << "half a second was left";
+    EXPECT_FALSE(rec.Has("interstitialLoaded inter-2"));
+    second.StepFrames(30);
+    EXPECT_TRUE(rec.Has("interstitialLoaded inter-2"));
+}
+
 TEST(RecordingAdMediation, RecordsCallsAndRaisesWhatATestAsks) {
     RecordingAdMediation fake;
     std::vector<std::string> seen;

@@ -175,6 +175,8 @@ class AdMediation {
 
     AdNotification<> initialized;
     AdNotification<Unit, const ImpressionData&> impressionTracked;
+    // The waterfall tuning component's notifications (line items, ad loads, expiries) belong
+    // here too when it is added, beside the per-format groups above.
 };
 
 /// The installed ad mediation (a DesktopAdMediation unless replaced).

@@ -224,6 +224,7 @@ struct DesktopAdMediation::Driver {
 struct DesktopAdMediation::Overlay {
     engine::Ref<engine::GameObject> ad;  // the full-screen ad's canvas
     engine::Ref<engine::Text> countdown;
+    int shownSecond = -1;
     engine::Ref<engine::GameObject> banner;  // the banner strip's canvas
     std::shared_ptr<engine::Texture> picture;
 };
@@ -665,6 +666,7 @@ void DesktopAdMediation::BuildOverlay(const std::string& networkName) {
 
     MakeText(root, "Title", "Test Ad", {0.5f, 0.5f}, {900, 90}, {0, 560}, 72);
     MakeText(root, "Network", networkName, {0.5f, 0.5f}, {900, 70}, {0, -470}, 52);
+    overlay_->shownSecond = -1;
     overlay_->countdown = MakeText(root, "Countdown", "", {0, 1}, {480, 90}, {260, -80}, 56);
 
     engine::GameObject* close = engine::CreateUIObject("Close", root->transform());
@@ -678,7 +680,10 @@ void DesktopAdMediation::BuildOverlay(const std::string& networkName) {
 void DesktopAdMediation::UpdateOverlay() {
     engine::Text* t = overlay_->countdown.Get();
     if (!t) return;
+    // Only when the shown second changes: a frame in between allocates nothing.
     const int left = int(std::ceil(CountdownSeconds()));
+    if (left == overlay_->shownSecond) return;
+    overlay_->shownSecond = left;
     t->SetText(showingKind_ == Kind::Rewarded ? "Reward in " + std::to_string(left) : std::to_string(left));
 }
 

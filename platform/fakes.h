@@ -8,10 +8,12 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/ad_mediation.h"
 #include "platform/attribution.h"
 #include "platform/background_requests.h"
 #include "platform/device_info.h"
@@ -167,6 +169,83 @@ struct FakePushMessaging final : PushMessaging {
     void DeliverMessage(const PushMessage& message) {
         for (auto& [handle, listener] : std::map(messageListeners)) listener(message);
     }
+};
+
+/// Ad mediation that only records what it is asked; a test raises its notifications by hand
+/// (fake.interstitialLoaded.Raise("unit")) and sets which units are ready.
+struct RecordingAdMediation final : AdMediation {
+    /// One line per call, in order: "RequestInterstitial inter-1", "ShowRewardedVideo rv-1", ...
+    std::vector<std::string> calls;
+    std::optional<AdMediationConfig> preInitializeConfig, initializeConfig;
+    std::optional<bool> consent;
+    bool initializedFlag = false;
+    std::set<std::string> readyInterstitials, readyRewarded;
+    struct BannerRequest {
+        std::string adUnitId;
+        BannerPosition position;
+        int maxWidth, maxHeight;
+    };
+    std::vector<BannerRequest> bannerRequests;
+    struct RewardedRequest {
+        std::string adUnitId, keywords;
+        double latitude, longitude;
+    };
+    std::vector<RewardedRequest> rewardedRequests;
+
+    /// How many recorded calls start with this text ("RequestInterstitial inter-1").
+    size_t CountCalls(const std::string& prefix) const {
+        size_t n = 0;
+        for (const auto& c : calls) n += c.rfind(prefix, 0) == 0;
+        return n;
+    }
+
+    void PreInitialize(const AdMediationConfig& config) override {
+        calls.push_back("PreInitialize " + config.adUnitId);
+        preInitializeConfig = config;
+    }
+    void Initialize(const AdMediationConfig& config) override {
+        calls.push_back("Initialize " + config.adUnitId);
+        initializeConfig = config;
+    }
+    bool IsInitialized() const override { return initializedFlag; }
+    void GrantConsent() override {
+        calls.push_back("GrantConsent");
+        consent = true;
+    }
+    void RevokeConsent() override {
+        calls.push_back("RevokeConsent");
+        consent = false;
+    }
+    void LoadInterstitialAdapters(const std::string& unit) override {
+        calls.push_back("LoadInterstitialAdapters " + unit);
+    }
+    void RequestInterstitial(const std::string& unit, const std::string&) override {
+        calls.push_back("RequestInterstitial " + unit);
+    }
+    bool IsInterstitialReady(const std::string& unit) const override {
+        return readyInterstitials.count(unit) > 0;
+    }
+    void ShowInterstitial(const std::string& unit) override { calls.push_back("ShowInterstitial " + unit); }
+    void LoadRewardedAdapters(const std::string& unit) override {
+        calls.push_back("LoadRewardedAdapters " + unit);
+    }
+    void RequestRewardedVideo(const std::string& unit, const std::string& keywords, double latitude,
+                              double longitude) override {
+        calls.push_back("RequestRewardedVideo " + unit);
+        rewardedRequests.push_back({unit, keywords, latitude, longitude});
+    }
+    bool HasRewardedVideo(const std::string& unit) const override { return readyRewarded.count(unit) > 0; }
+    void ShowRewardedVideo(const std::string& unit) override { calls.push_back("ShowRewardedVideo " + unit); }
+    void LoadBannerAdapters(const std::string& unit) override {
+        calls.push_back("LoadBannerAdapters " + unit);
+    }
+    void RequestBanner(const std::string& unit, BannerPosition position, int maxWidth,
+                       int maxHeight) override {
+        calls.push_back("RequestBanner " + unit);
+        bannerRequests.push_back({unit, position, maxWidth, maxHeight});
+    }
+    void HideBanner(const std::string& unit) override { calls.push_back("HideBanner " + unit); }
+    void DestroyBanner(const std::string& unit) override { calls.push_back("DestroyBanner " + unit); }
 };
 
 }  // namespace platform

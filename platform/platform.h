@@ -11,6 +11,7 @@
 //   platform::HapticsService().VibrateDefault();     // vibrations
 //   platform::MobileAnalyticsService().LogEvent("ad_request", {{"type", "banner"}});
 //   platform::PushMessagingService().AddTokenReceived(onToken);  // push tokens and messages
+//   platform::AdMediationService().ShowInterstitial("inter-unit");  // ads, per ad unit
 //   platform::AttributionService().TrackEvent(event);  // install attribution, events, ad revenue
 //
 // Each accessor returns the installed implementation, making the desktop one on first use;
@@ -18,6 +19,7 @@
 // service includes only its interface; only code that constructs a desktop implementation
 // includes platform/desktop_*.h.
 
+#include "platform/ad_mediation.h"
 #include "platform/attribution.h"
 #include "platform/background_requests.h"
 #include "platform/device_info.h"

@@ -64,10 +64,12 @@ class TransportKillTest : public ::testing::Test {
         EXPECT_TRUE(child->Started()) << child->Why();
         return child;
     }
-    /// Runs a child to its end; true when it drained and exited 0. Its frames are 0.1 s long, so
-    /// the retry loop's waits of seconds take few frames.
+    /// Runs a child to its end; true when it drained and exited 0. Its frames are 1 s long, so
+    /// each of the retry loop's waits of 1 or 2 seconds takes a frame or two: on a slow, busy
+    /// machine a frame with the buffer write costs milliseconds, and hundreds of retries must
+    /// fit the hang guard.
     bool RunToDrained(int run, int count, int perFrame) const {
-        auto child = Child(run, count, perFrame, 0.1);
+        auto child = Child(run, count, perFrame, 1.0);
         const std::string out = child->ReadToEnd();
         const pinwood_test::ExitStatus status = child->Wait();
         EXPECT_NE(out.find("drained"), std::string::npos)

@@ -89,7 +89,11 @@ int64_t ScheduleIndex(int32_t kind, int64_t count) {
     const auto indexFor = [count](int64_t n) { return n < count ? std::max<int64_t>(n, 0) : count - 1; };
     switch (kind) {
         case kDays: {
-            const int64_t elapsed = UnixMillis() - (user ? user->FirstTouchTimestamp : 0);
+            const int64_t firstTouch = user ? user->FirstTouchTimestamp : 0;
+            int64_t elapsed = 0;
+            // The stored record may carry any number: far past is the last entry, far future none.
+            if (__builtin_sub_overflow(UnixMillis(), firstTouch, &elapsed))
+                elapsed = firstTouch < 0 ? std::numeric_limits<int64_t>::max() : 0;
             // A first touch in the future (the device clock was moved back) counts as install day.
             if (elapsed < 1) return 0;
             const int64_t days = elapsed / kMillisPerDay;

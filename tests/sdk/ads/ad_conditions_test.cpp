@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -138,9 +139,9 @@ TEST_F(AdConditionsTest, WithDefaultsTheFirstFiveSecondsAreGraceAndTheFirstThirt
     } cases[] = {
         {0.0, false, "Rewarded Grace: 5/5 seconds left"},
         {4.75, false, "Rewarded Grace: 0.25/5 seconds left"},
-        {5.0, false, "Inter Interval: 25/30 seconds left"},  // the grace is over at its last moment
+        {5.0, false, "Inter Interval: 25/30 seconds left"},  // the grace ends at 5 s sharp
         {29.75, false, "Inter Interval: 0.25/30 seconds left"},
-        {30.0, false, "Inter Interval: 0/30 seconds left"},  // the interval is not
+        {30.0, false, "Inter Interval: 0/30 seconds left"},  // the interval's end still waits
         {30.25, true, "Ad conditions pass"},
     };
     AdConditions conditions;
@@ -184,8 +185,10 @@ TEST_F(AdConditionsTest, AnInterstitialRestartsTheIntervalAndOnlyAPaidRewardedVi
         StartRun();
         AdConditions conditions;
         At(100.0);
-        if (c.shown == Shown::Interstitial) conditions.InterstitialDisplayed();
-        if (c.shown != Shown::Interstitial) conditions.RewardedVideoDisplayed(c.shown == Shown::PaidRewarded);
+        if (c.shown == Shown::Interstitial)
+            conditions.InterstitialDisplayed();
+        else
+            conditions.RewardedVideoDisplayed(c.shown == Shown::PaidRewarded);
         for (const auto& [at, met] : c.checks) {
             At(at);
             engine::LogCapture log;
@@ -199,24 +202,28 @@ TEST_F(AdConditionsTest, TheDaysScheduleIsIndexedByWholeDaysSinceTheFirstTouch) 
     const struct {
         const char* what;
         const char* schedule;
-        int64_t firstTouchAgo;  // ms before now
+        int64_t firstTouch;  // Unix ms; now is kStart
         int32_t expected;
         const char* daysLine;  // null: no days are counted
     } cases[] = {
-        {"first touch now", "[60, 30]", 0, 60, nullptr},
-        {"a millisecond after", "[60, 30]", 1, 60, "TimeBased: Days since first_open: 0"},
-        {"end of the install day", "[60, 30]", kDay - 1, 60, "TimeBased: Days since first_open: 0"},
-        {"the next day", "[60, 30]", kDay, 30, "TimeBased: Days since first_open: 1"},
-        {"forty days on", "[60, 30]", 40 * kDay, 30, "TimeBased: Days since first_open: 40"},
-        {"first touch in the future", "[60, 30]", -5 * 3'600'000, 60, nullptr},
-        {"each day its own entry", "[60, 45, 30]", kDay + 1, 45, "TimeBased: Days since first_open: 1"},
+        {"first touch now", "[60, 30]", kStart, 60, nullptr},
+        {"a millisecond after", "[60, 30]", kStart - 1, 60, "TimeBased: Days since first_open: 0"},
+        {"end of the install day", "[60, 30]", kStart - kDay + 1, 60, "TimeBased: Days since first_open: 0"},
+        {"the next day", "[60, 30]", kStart - kDay, 30, "TimeBased: Days since first_open: 1"},
+        {"forty days on", "[60, 30]", kStart - 40 * kDay, 30, "TimeBased: Days since first_open: 40"},
+        {"first touch in the future", "[60, 30]", kStart + 5 * 3'600'000, 60, nullptr},
+        {"each day its own entry", "[60, 45, 30]", kStart - kDay - 1, 45,
+         "TimeBased: Days since first_open: 1"},
+        {"a record from the start of time", "[60, 30]", std::numeric_limits<int64_t>::min(), 30,
+         "TimeBased: Days since first_open: 106751991167"},
+        {"a record from the end of time", "[60, 30]", std::numeric_limits<int64_t>::max(), 60, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         StartRun();
         Configure({{K::AdIntervalConfigId, "1"}, {K::AdIntervalDaysConfig, c.schedule}});
         UserData user;
-        user.FirstTouchTimestamp = kStart - c.firstTouchAgo;
+        user.FirstTouchTimestamp = c.firstTouch;
         FacadeWith(user);
         engine::LogCapture log;
         EXPECT_EQ(AdConditions().GetCurrentAdInterval(), c.expected);

@@ -53,10 +53,17 @@ void DesktopReachability::SetForcedOffline(bool offline) {
 }
 
 void DesktopReachability::SetProbeTarget(const std::string& url) {
+    {
+        // Asked for every check (the SDK's retry loops ask each frame): the same text again
+        // changes nothing and allocates nothing.
+        std::lock_guard lock(mutex_);
+        if (url == targetUrl_) return;
+    }
     std::string host;
     int port = 0;
     const bool valid = SplitHostPort(url, host, port);
     std::lock_guard lock(mutex_);
+    targetUrl_ = url;
     if (valid == targetValid_ && host == host_ && port == port_) return;  // keep the answer we have
     host_ = host;
     port_ = port;

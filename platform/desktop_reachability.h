@@ -44,6 +44,7 @@ class DesktopReachability final : public Reachability {
     ClockFn clock_;
     std::mutex mutex_;
     std::condition_variable cv_;
+    std::string targetUrl_;  // the last target asked for, as given: a repeat costs a compare
     std::string host_;
     int port_ = 0;
     bool targetValid_ = false;

@@ -703,18 +703,23 @@ void DesktopAdMediation::ShowBannerStrip(const std::string& adUnitId) {
     const float scale = engine::Canvas::ScaleFor(
         engine::Vec2(float(engine::Screen::Width()), float(engine::Screen::Height())),
         canvas->ReferenceResolution(), canvas->MatchMode(), 0.5f);
-    const float height = BannerHeightPixels() / (scale > 0 ? scale : 1.0f);
+    const float unitsPerPixel = 1.0f / (scale > 0 ? scale : 1.0f);
+    const float height = BannerHeightPixels() * unitsPerPixel;
+    // As wide as a real banner (320 density-independent pixels), at most the screen's width.
+    const float dpi = engine::Screen::Dpi() > 0 ? engine::Screen::Dpi() : 160.0f;
+    const float widthPixels = std::min(float(kBannerMaxWidth) * dpi / 160.0f, float(engine::Screen::Width()));
+    const float width = widthPixels * unitsPerPixel;
     engine::GameObject* strip = engine::CreateUIObject("Strip", root->transform());
     auto* rect = strip->GetComponent<engine::RectTransform>();
-    rect->SetAnchors({0, 0}, {1, 0});
+    rect->SetAnchors({0.5f, 0}, {0.5f, 0});
     rect->SetPivot({0.5f, 0});
-    rect->SetSizeDelta({0, height});
+    rect->SetSizeDelta({width, height});
     rect->SetAnchoredPosition({0, 0});
     strip->AddComponent<engine::Image>()->SetColor(engine::Color(0.15f, 0.35f, 0.7f, 1));
     strip->AddComponent<engine::Button>()->onClick.AddListener([this, adUnitId] { ClickBanner(adUnitId); });
     const Unit* u = FindUnit(Kind::Banner, adUnitId);
-    MakeText(strip, "Label", "Test Banner - " + (u ? u->network : std::string()), {0.5f, 0.5f}, {900, height},
-             {0, 0}, std::min(48.0f, height * 0.5f));
+    MakeText(strip, "Label", "Test Banner - " + (u ? u->network : std::string()), {0.5f, 0.5f},
+             {width, height}, {0, 0}, std::min(48.0f, height * 0.4f));
 }
 
 void DesktopAdMediation::HideBannerStrip() {

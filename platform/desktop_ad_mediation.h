@@ -13,7 +13,8 @@
 // countdown ends grants nothing; watched to the end it grants the reward, then closes (an
 // interstitial too closes by itself when its countdown ends). Without a
 // display an ad plays by itself for its duration, and the viewer setting decides whether it is
-// watched to the end. A banner is a strip at the bottom of the screen.
+// watched to the end. A banner is a strip at the bottom centre, 320 density-independent
+// pixels wide (at most the screen), over the SDK's background strip.
 //
 // Settings come from the resource AdMediationSimulator.json (see AdSimulatorSettings); a missing
 // or malformed file, or a bad field, leaves the built-in defaults with a logged error.

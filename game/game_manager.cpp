@@ -7,7 +7,7 @@
 #include "game/input_manager.h"
 #include "game/level_manager.h"
 #include "game/ui_ingame.h"
-#include "game/vesk_ads.h"
+#include "sdk/ads/vesk_ads.h"
 
 namespace pinwood {
 
@@ -45,7 +45,7 @@ void GameManager::Clear() {
     const GameConfigModel& config = igniter->Config->Model;
     if (config.AdMode == 0 && igniter->PlayerData->Model.LevelsPassed >= config.WaitXLevelsForInter + 1) {
         static const std::function<void()> kIgnored = [] {};
-        VeskAds::Instance().ShowInterstitial(kIgnored, false);
+        vesk::ads::VeskAds::Instance().ShowInterstitial(kIgnored, false);
     }
 }
 

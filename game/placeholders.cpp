@@ -6,7 +6,6 @@ void ResetPlaceholders() {
     UIIngame::Instance() = {};
     UIGameEnd::Instance() = {};
     UIChest::Instance() = {};
-    VeskAds::Instance() = {};
 }
 
 }  // namespace pinwood

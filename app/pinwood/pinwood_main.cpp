@@ -30,7 +30,11 @@
 #include "game/piece_actor.h"
 #include "game/product.h"
 #include "game_scene_setup.h"
+#include "platform/ad_mediation.h"
+#include "platform/desktop_ad_mediation.h"
 #include "platform/reachability.h"
+#include "sdk/ads/interim_startup.h"
+#include "sdk/ads/vesk_ads.h"
 #include "sdk/analytics/interim_startup.h"
 #include "sdk/core/device_utils.h"
 #include "sdk/core/request_runner.h"
@@ -146,6 +150,45 @@ struct GameRunOptions {
     int autoplay = 0;  // levels to play; 0: nobody plays
     std::string screenshotsDir;
     std::string screenshot;  // one PNG at frame 30 (window checks under a virtual display)
+    std::string showAd;      // "interstitial" or "rewarded": shown once loaded; empty: none
+};
+
+// --show-ad: asks the ads facade for the ad once it has one loaded, and writes ad-FORMAT.png two
+// seconds into it (game time) when screenshots are asked for.
+class AdShowcase {
+  public:
+    explicit AdShowcase(std::string format) : format_(std::move(format)) {}
+    void Frame(double now, const std::string& screenshotsDir) {
+        if (format_.empty() || shotTaken_) return;
+        auto& ads = vesk::ads::VeskAds::Instance();
+        if (shownAt_ < 0) {
+            if (format_ == "interstitial" && ads.IsInterstitialAvailable()) {
+                ads.ShowInterstitial([] { std::printf("ad: the interstitial closed\n"); }, true);
+                shownAt_ = now;
+            } else if (format_ == "rewarded" && ads.IsRewardedLoaded(false)) {
+                ads.ShowRewardedVideo(
+                    [](bool rewarded) {
+                        std::printf("ad: the rewarded video ended, %s\n",
+                                    rewarded ? "rewarded" : "not rewarded");
+                    },
+                    "showcase");
+                shownAt_ = now;
+            }
+            return;
+        }
+        if (now - shownAt_ < 2.0) return;
+        shotTaken_ = true;
+        if (screenshotsDir.empty()) return;
+        const std::string file =
+            (std::filesystem::path(screenshotsDir) / ("ad-" + format_ + ".png")).string();
+        Graphics::Get().CaptureScreenshot(file);
+        std::printf("ad: screenshot %s\n", file.c_str());
+    }
+
+  private:
+    std::string format_;
+    double shownAt_ = -1;
+    bool shotTaken_ = false;
 };
 
 constexpr int kGameScene = 3;
@@ -163,7 +206,7 @@ int RunGame(Runtime& rt, const GameRunOptions& opt) {
     if (!StartGraphics(opt.headless, pinwood::kWindowTitle, o)) return 1;
     pinwood::RegisterGameScene(kGameScene);
     rt.LoadScene(kGameScene);
-    if (!o.headless && opt.autoplay == 0 && opt.screenshotsDir.empty()) {
+    if (!o.headless && opt.autoplay == 0 && opt.screenshotsDir.empty() && opt.showAd.empty()) {
         std::printf("pinwood: window on %s; turn the pieces about their pins; close the window to quit\n",
                     Graphics::Get().RendererName().c_str());
         std::fflush(stdout);  // the window runs until closed
@@ -200,6 +243,15 @@ int RunGame(Runtime& rt, const GameRunOptions& opt) {
 
     pinwood::AutoplayBot bot;
     if (opt.autoplay > 0) rt.AddInputSource(&bot);
+    AdShowcase showcase(opt.showAd);
+    // One line per ad shown, as the mediation service accounts for it, with the game time.
+    const auto impressions = platform::AdMediationService().impressionTracked.Add(
+        [](const std::string& unit, const platform::ImpressionData& d) {
+            std::printf("ad impression: %s, %s, %.5f USD (%s) at %.1f s\n", d.adFormat.c_str(),
+                        d.networkName.c_str(), d.publisherRevenue.value_or(0.0), unit.c_str(),
+                        Time::UnscaledTime());
+            std::fflush(stdout);
+        });
     // A level that takes this long (game time) is taken as lost: the run fails.
     constexpr double kLevelLimitSeconds = 120.0;
     // The solved board with its picture, shortly before the next screen takes over.
@@ -265,8 +317,10 @@ int RunGame(Runtime& rt, const GameRunOptions& opt) {
             break;
         }
         if (f == 30 && !opt.screenshot.empty()) Graphics::Get().CaptureScreenshot(opt.screenshot);
+        if (sceneBuilt) showcase.Frame(now, opt.screenshotsDir);
         step();
     }
+    platform::AdMediationService().impressionTracked.Remove(impressions);
     if (opt.autoplay > 0 && !finished && !failed && level && wonAt < 0) {
         // The frame limit came first: the level in play is reported as it stands.
         std::printf("level %d: pieces %zu, touches %d, not won when the run ended (%.1f s in)\n", levelId,
@@ -386,6 +440,8 @@ int main(int argc, char** argv) {
     std::string settingsFile;
     bool offline = false;
     bool debugPanel = false;
+    std::string adsMode = "on";
+    std::string showAd;
     cli.add_flag("--headless", headless,
                  "No window (offscreen rendering); fixed 1/60 s frames, as fast as they come");
     cli.add_option("--autoplay", autoplay,
@@ -416,6 +472,15 @@ int main(int argc, char** argv) {
                    "shipped resource VeskSettings; vesk-emulator takes the same file");
     cli.add_flag("--offline", offline,
                  "Treat the internet as unreachable (the SDK's services are not contacted)");
+    cli.add_option("--ads", adsMode,
+                   "Game: the simulated ads. on: as resources/AdMediationSimulator.json says; fail: every "
+                   "load fails (the game without ads); drawn: full-screen ads and the banner are drawn in "
+                   "headless runs too, so screenshots show them")
+        ->check(CLI::IsMember({"on", "fail", "drawn"}));
+    cli.add_option("--show-ad", showAd,
+                   "Game: show this ad as soon as one has loaded (an interstitial skips the display "
+                   "conditions); with --screenshots, ad-FORMAT.png is written two seconds into it")
+        ->check(CLI::IsMember({"interstitial", "rewarded"}));
     CLI11_PARSE(cli, argc, argv);
 
     if (!logFile.empty() && !Debug::SetLogFile(logFile)) {
@@ -452,7 +517,14 @@ int main(int argc, char** argv) {
         // Headless frames are exact 1/60 s as fast as they come; the SDK's "now" (event times,
         // level durations) keeps to that clock, so a level reports the time it was played.
         if (manualClock) FollowGameClock();
+        if (adsMode != "on") {
+            platform::AdSimulatorSettings ads = platform::AdSimulatorSettings::Load();
+            if (adsMode == "fail") ads.failAllLoads = true;
+            if (adsMode == "drawn") ads.presentation = platform::AdPresentation::Window;
+            platform::InstallAdMediation(std::make_unique<platform::DesktopAdMediation>(ads));
+        }
         vesk::analytics::StartAnalyticsBeforeStartupChain();
+        vesk::ads::StartAdsBeforeStartupChain();
     }
 
     if (scene != "engine") {
@@ -477,6 +549,7 @@ int main(int argc, char** argv) {
         opt.frames = frames > 0 ? frames : (headless && autoplay == 0 ? 600 : 0);
         opt.screenshotsDir = screenshotsDir;
         opt.screenshot = screenshot;
+        opt.showAd = showAd;
         if (fallback) {
             std::string shots;
             if (!screenshotsDir.empty()) shots = "screenshots in " + screenshotsDir;

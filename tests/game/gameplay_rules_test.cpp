@@ -21,6 +21,7 @@
 #include "game/placeholders.h"
 #include "game/random.h"
 #include "game/transform_model.h"
+#include "interstitial_requests.h"
 #include "platform/desktop_haptics.h"
 #include "tests/support/alloc_counter.h"
 #include "tests/support/test_dir.h"
@@ -122,16 +123,17 @@ class ManagersTest : public ::testing::Test {
 
 TEST_F(ManagersTest, InterstitialRuleWithWaitTwoLevels) {
     igniter->Config->Model.WaitXLevelsForInter = 2;
+    pinwood_test::InterstitialRequests requests;
     for (int passed = 0; passed <= 5; ++passed) {
-        VeskAds::Instance() = {};
+        requests.Clear();
         igniter->PlayerData->Model.LevelsPassed = passed;
         game->Clear();
-        EXPECT_EQ(VeskAds::Instance().InterstitialRequests, passed >= 3 ? 1 : 0) << passed;
+        EXPECT_EQ(requests.Count(), passed >= 3 ? 1 : 0) << passed;
     }
     igniter->Config->Model.AdMode = 1;
-    VeskAds::Instance() = {};
+    requests.Clear();
     game->Clear();
-    EXPECT_EQ(VeskAds::Instance().InterstitialRequests, 0) << "AdMode other than 0 never asks";
+    EXPECT_EQ(requests.Count(), 0) << "AdMode other than 0 never asks";
 }
 
 TEST_F(ManagersTest, TouchRulesFirstTouchMovesUiAndCancel) {

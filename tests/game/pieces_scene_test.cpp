@@ -27,6 +27,7 @@
 #include "game/placeholders.h"
 #include "game/player_controller.h"
 #include "game_scene_fixture.h"
+#include "interstitial_requests.h"
 #include "platform/desktop_haptics.h"
 
 using namespace engine;
@@ -360,7 +361,7 @@ TEST_F(PiecesSceneTest, EditorModeLoadsNothingNewAndNoPieceSnaps) {
     pc()->SelectedPiece = Piece(1);
     const int starts = UIIngame::Instance().LevelStarts;
     const size_t reported = analytics->size();
-    const int ads = VeskAds::Instance().InterstitialRequests;
+    pinwood_test::InterstitialRequests requests;
 
     lm()->Level = nullptr;  // the level in the scene is found again, not made
     lm()->LoadLevel();
@@ -371,7 +372,7 @@ TEST_F(PiecesSceneTest, EditorModeLoadsNothingNewAndNoPieceSnaps) {
     EXPECT_EQ(player().Model.CurrentLevelId, 1) << "nothing is stored";
     EXPECT_EQ(UIIngame::Instance().LevelStarts, starts);
     EXPECT_EQ(analytics->size(), reported) << "nothing is reported";
-    EXPECT_EQ(VeskAds::Instance().InterstitialRequests, ads);
+    EXPECT_EQ(requests.Count(), 0);
     EXPECT_TRUE(GameManager::Instance()->IsGameStarted) << "the game state is not cleared";
     EXPECT_EQ(pc()->SelectedPiece.Get(), Piece(1)) << "nor the grab";
     pc()->Clear();

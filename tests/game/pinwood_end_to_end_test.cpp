@@ -38,8 +38,10 @@ fs::path PinwoodBinary() {
 }
 
 /// The emulator's settings for the game, with every service at `base` ("http://127.0.0.1:PORT").
-fs::path WriteGameSettings(const fs::path& dir, const std::string& key, const std::string& base) {
+fs::path WriteGameSettings(const fs::path& dir, const std::string& key, const std::string& base,
+                           const Json& more = Json::object()) {
     Json settings = pinwood_test::EmulatorSettingsJson(key);
+    settings.update(more);
     const std::string shipped = "http://127.0.0.1:8787";
     for (auto& [name, value] : settings.items())
         if (value.is_string() && value.get<std::string>().rfind(shipped, 0) == 0)
@@ -74,9 +76,9 @@ struct GameRun {
     std::vector<std::string> played;  ///< level ids in the order played
 };
 
-GameRun PlayTwoLevels(const fs::path& dataDir, std::vector<std::string> extra) {
-    std::vector<std::string> args{PinwoodBinary().string(), "--headless", "--autoplay", "2", "--data-dir",
-                                  dataDir.string()};
+GameRun PlayLevels(int levels, const fs::path& dataDir, std::vector<std::string> extra) {
+    std::vector<std::string> args{PinwoodBinary().string(), "--headless", "--autoplay",
+                                  std::to_string(levels),   "--data-dir", dataDir.string()};
     args.insert(args.end(), extra.begin(), extra.end());
     ChildProcess game(args, /*mergeStderr=*/true);
     GameRun run;
@@ -89,6 +91,10 @@ GameRun PlayTwoLevels(const fs::path& dataDir, std::vector<std::string> extra) {
         run.played.push_back((*m)[1]);
     }
     return run;
+}
+
+GameRun PlayTwoLevels(const fs::path& dataDir, std::vector<std::string> extra) {
+    return PlayLevels(2, dataDir, std::move(extra));
 }
 
 std::string Param(const Json& event, const char* group, const char* key) {
@@ -165,6 +171,77 @@ TEST(PinwoodEndToEnd, TwoLevelsPlayedAgainstTheEmulatorArriveAsOneSessionWithThe
         else
             EXPECT_EQ(duration, 0.0);
     }
+}
+
+// Twenty-five levels (a minute and a half of game time, win animations included): the simulated
+// mediation fills a banner at once and interstitials between levels as the display conditions
+// allow (none in the first 30 s, then none within 30 s of the last one closing); the emulator
+// holds one impression event for each ad the game printed, with its network and revenue.
+TEST(PinwoodEndToEnd, AdsShownBetweenLevelsArriveAsImpressionEventsWithTheirRevenue) {
+    ASSERT_FALSE(PinwoodBinary().empty()) << "bin/pinwood not found above the test binary";
+    const std::string key = pinwood_test::RandomPayloadKey();
+    pinwood_test::EmulatorLaunch launch;
+    launch.name = "pinwood-e2e-ads";
+    launch.settings = pinwood_test::EmulatorSettingsJson(key);
+    EmulatorProcess emulator(launch);
+    ASSERT_TRUE(emulator.Ok()) << emulator.Why();
+    const fs::path dir = pinwood_test::FreshDir("pinwood_e2e", "ads");
+    const Json ads = {{"AndroidBannerAdUnitId", "e2e-banner"},
+                      {"AndroidInterstitialAdUnitId", "e2e-interstitial"},
+                      {"AndroidRewardedVideoAdUnitId", "e2e-rewarded"},
+                      {"AttributionAppToken", "e2eapp"},
+                      {"AttributionInterstitialImpressionEvent", "ii0001"},
+                      {"AttributionBannerImpressionEvent", "bi0001"}};
+    const GameRun run = PlayLevels(
+        25, dir / "data", {"--settings", WriteGameSettings(dir, key, emulator.BaseUrl(), ads).string()});
+    ASSERT_TRUE(run.status.ExitedWith(0)) << run.output;
+
+    struct Shown {
+        std::string network;
+        double revenue;
+        double at;  // game seconds
+    };
+    std::map<std::string, std::vector<Shown>> shown;  // by format
+    const std::regex line(
+        R"(ad impression: ([A-Za-z ]+), ([A-Za-z]+), ([0-9.]+) USD \([a-z0-9-]+\) at ([0-9.]+) s)");
+    for (std::sregex_iterator m(run.output.begin(), run.output.end(), line), end; m != end; ++m)
+        shown[(*m)[1]].push_back({(*m)[2], std::stod((*m)[3]), std::stod((*m)[4])});
+    ASSERT_EQ(shown["Banner"].size(), 1u) << run.output;
+    const std::vector<Shown>& inters = shown["Fullscreen"];
+    ASSERT_GE(inters.size(), 1u) << run.output;
+    EXPECT_GE(inters[0].at, 30.0) << "none in the first 30 s";
+    for (size_t i = 1; i < inters.size(); ++i)
+        EXPECT_GE(inters[i].at - inters[i - 1].at, 30.0) << "the interval counts from the last close";
+
+    std::map<std::string, std::vector<Json>> byType;
+    for (const Json& row : emulator.Admin("GET", "events"))
+        byType[row.value("event_type", "")].push_back(row["event"]);
+    const std::pair<const char*, const char*> kinds[] = {{"Fullscreen", "interstitial_impression"},
+                                                         {"Banner", "banner_impression"}};
+    for (const auto& [format, type] : kinds) {
+        SCOPED_TRACE(type);
+        std::vector<Json>& events = byType[type];
+        ASSERT_EQ(events.size(), shown[format].size());
+        std::stable_sort(events.begin(), events.end(), [](const Json& a, const Json& b) {
+            return a.value("event_timestamp", int64_t{0}) < b.value("event_timestamp", int64_t{0});
+        });
+        for (size_t i = 0; i < events.size(); ++i) {
+            const Shown& s = shown[format][i];
+            EXPECT_EQ(Param(events[i], "event_data", "network"), s.network);
+            EXPECT_NEAR(Number(Param(events[i], "event_data", "revenue")), s.revenue, 0.000006);
+            EXPECT_EQ(Param(events[i], "event_data", "mediation_mode"), "pinwood_mediation_simulator");
+        }
+    }
+    // The attribution service recorded each impression's revenue and its token's event.
+    std::ifstream attribution(dir / "data" / "attribution.jsonl");
+    std::map<std::string, int> records;
+    for (std::string text; std::getline(attribution, text);) {
+        const Json record = Json::parse(text, nullptr, false);
+        ++records[record.value("call", "") + " " + record.value("token", "")];
+    }
+    EXPECT_EQ(records["ad_revenue "], static_cast<int>(inters.size() + 1));
+    EXPECT_EQ(records["event ii0001"], static_cast<int>(inters.size()));
+    EXPECT_EQ(records["event bi0001"], 1);
 }
 
 // With the service unreachable, or the game told it is offline, the run ends as quickly as ever and

@@ -10,6 +10,8 @@
 // animation), plus the frame that starts its objects (the
 // final picture and the pins are made there). Goal: under 5 ms.
 //
+// BM_GameFrameWithAds: the same frame with the SDK's analytics and ads running (see there).
+//
 // The content is the build's generated one (<build>/resources, "Levels/{id}"); the player's data
 // goes to a fresh folder under $PINWOOD_TEST_TMP (or /tmp).
 #include <benchmark/benchmark.h>
@@ -31,6 +33,7 @@
 #include "engine/resources.h"
 #include "engine/runtime.h"
 #include "engine/tween/tween.h"
+#include "engine/ui/ui.h"
 #include "game/game_igniter.h"
 #include "game/game_scene.h"
 #include "game/level_data.h"
@@ -38,6 +41,11 @@
 #include "game/mover_actor.h"
 #include "game/piece_actor.h"
 #include "game/player_controller.h"
+#include "platform/desktop_ad_mediation.h"
+#include "platform/reachability.h"
+#include "sdk/ads/banner_background.h"
+#include "sdk/ads/vesk_ads.h"
+#include "sdk/analytics/interim_startup.h"
 #include "tests/support/alloc_counter.h"
 #include "tests/support/bullet_alloc_counter.h"
 #include "tests/support/test_dir.h"
@@ -181,31 +189,40 @@ Vec3 GrabPoint(PieceActor* piece) {
     return best;
 }
 
-void BM_GameFrame(benchmark::State& state) {
-    Game game;
+/// Presses the finger on a piece of the loaded level and warms the scene up with it held; false
+/// (the benchmark skipped with the reason) when the game or the grab is not there.
+bool GrabAndWarm(Game& game, CircleFinger& finger, benchmark::State& state) {
     if (!game.error.empty()) {
         state.SkipWithError(game.error.c_str());
-        return;
+        return false;
     }
     if (Graphics* g = game.rt.FindService<Graphics>(); g && g->IsReady()) {
         state.SkipWithError("a graphics context exists; this benchmark runs without one");
-        return;
+        return false;
     }
     LevelData* level = LevelManager::Instance()->Level.Get();
     PlayerController* pc = PlayerController::Instance();
     // Any unsnapped piece will do; the touch grabs whichever piece lies on top at that point.
     PieceActor* piece = level->PieceTransforms[0].Get();
-    CircleFinger finger;
     if (!finger.Press(GrabPoint(piece), 0.08f)) {
         state.SkipWithError("no main camera");
-        return;
+        return false;
     }
     game.rt.AddInputSource(&finger);
     game.rt.StepFrames(240);  // warm: the grab holds, the camera has framed, every buffer sized
     if (!pc->SelectedPiece || !pc->Mover || !pc->Mover->gameObject()->ActiveSelf()) {
         state.SkipWithError("the touch did not grab a piece");
-        return;
+        return false;
     }
+    return true;
+}
+
+void BM_GameFrame(benchmark::State& state) {
+    Game game;
+    CircleFinger finger;
+    if (!GrabAndWarm(game, finger, state)) return;
+    LevelData* level = LevelManager::Instance()->Level.Get();
+    PlayerController* pc = PlayerController::Instance();
     const int snappedBefore = game.Snapped();
 
     long long frames = 0;
@@ -298,6 +315,64 @@ void BM_LevelLoad(benchmark::State& state) {
     state.counters["objects"] = double(game.rt.ObjectCount());
 }
 BENCHMARK(BM_LevelLoad)->ArgName("mode")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The game frame of BM_GameFrame with the SDK's analytics and ads running over the mediation
+// simulator (offline: events wait in the store). Mode 0: the banner shows over its background
+// strip, an interstitial and a rewarded video are loaded; 1: every load is on its way; 2: an
+// interstitial plays (headless, its countdown running). In each, nothing changes state during the
+// timed frames. Goal: the frame of BM_GameFrame plus a few microseconds, 0 allocations per frame.
+void BM_GameFrameWithAds(benchmark::State& state) {
+    const int mode = int(state.range(0));
+    Game game;
+    platform::Network().SetForcedOffline(true);
+    platform::AdSimulatorSettings sim = platform::AdSimulatorSettings::Load();
+    sim.initializedDelaySeconds = 0;
+    sim.presentation = platform::AdPresentation::Headless;
+    sim.viewerWatchesToEnd = true;
+    for (platform::AdSimulatorUnitSettings* unit : {&sim.interstitial, &sim.rewarded, &sim.banner}) {
+        unit->fillRate = 1;
+        unit->minLatencySeconds = unit->maxLatencySeconds = mode == 1 ? 1e6 : 0.1;
+        unit->durationSeconds = 1e6;
+    }
+    platform::InstallAdMediation(std::make_unique<platform::DesktopAdMediation>(sim));
+    vesk::analytics::StartAnalyticsBeforeStartupChain();
+    vesk::ads::RegisterAdComponents();
+    UI::LoadLayout("Prefabs/BannerBackground");
+    {
+        auto ads = std::make_unique<vesk::ads::VeskAds>();
+        ads->PreInitializeMediation();
+        ads->Init(vesk::ads::MediationMode::Mediated);
+        ads->ShowBanner([](float) {});
+        CircleFinger finger;
+        if (GrabAndWarm(game, finger, state)) {
+            if (mode == 2) {
+                ads->ShowInterstitial([] {}, true);
+                game.rt.StepFrames(10);
+            }
+            auto& mediation = dynamic_cast<platform::DesktopAdMediation&>(platform::AdMediationService());
+            long long frames = 0;
+            const long long before = pinwood_test::Allocations();
+            const auto start = std::chrono::steady_clock::now();
+            for (auto _ : state) {
+                game.rt.StepFrame();
+                ++frames;
+            }
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const long long allocations = pinwood_test::Allocations() - before;
+            game.rt.RemoveInputSource(&finger);
+            state.counters["frame_us"] = frames ? 1e6 * seconds / double(frames) : 0.0;
+            state.counters["allocs_per_frame"] = frames ? double(allocations) / double(frames) : 0.0;
+            state.counters["banner_shown"] =
+                mediation.IsBannerVisible(ads->Banner() ? ads->Banner()->AdUnit() : "") ? 1 : 0;
+            state.counters["inter_loaded"] = ads->IsInterstitialAvailable() ? 1 : 0;
+            state.counters["rewarded_loaded"] = ads->IsRewardedLoaded() ? 1 : 0;
+            state.counters["ad_playing"] = mediation.ShowingUnit().empty() ? 0 : 1;
+        }
+    }
+    platform::InstallAdMediation(nullptr);
+}
+BENCHMARK(BM_GameFrameWithAds)->ArgName("mode")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,8 +1,8 @@
 #pragma once
 // The game layer (game): the puzzle gameplay, its configuration and the player's progress, the
 // game scene with its managers, and the autoplay bot. It may call the SDK, the platform layer and
-// the engine (game -> sdk -> platform -> engine); never game/ui, which builds on it and reaches
-// back only through the hooks offered here (GameIgniter::RegisterScreens).
+// the engine (game -> sdk -> platform -> engine); never game/ui, which builds on it: the gameplay
+// finds its screens through the screen registry (UIContext) by the kinds in game/screens.h.
 
 // The game scene and its managers, each found as T::Instance().
 #include "game/game_igniter.h"
@@ -53,7 +53,8 @@
 #include "game/transform_helpers.h"
 
 // Stand-ins for what later work provides (screens, analytics, the ads facade).
-#include "game/placeholders.h"
+#include "game/screens.h"
+#include "game/ui_context.h"
 
 // The bot that plays levels through the real input path.
 #include "game/autoplay.h"

@@ -7,6 +7,7 @@
 #include "game/level_manager.h"
 #include "game/particle_manager.h"
 #include "game/player_controller.h"
+#include "game/ui_context.h"
 
 namespace pinwood {
 
@@ -19,7 +20,7 @@ void CreateManager(const char* name) {
 
 void GameIgniter::Awake() {
     engine::Time::SetTargetFrameRate(60);
-    if (RegisterScreens) RegisterScreens();
+    UIContext::UpdateElements();
     Config->SetPlayerData(PlayerData.get());
     Config->LoadAuthored();
     Config->LoadData();

@@ -22,11 +22,6 @@ class GameIgniter : public SceneSingleton<GameIgniter> {
                                                      "DefaultGameManager",     "DefaultLevelManager",
                                                      "PlayerController",       "ParticleManager"};
 
-    /// Start-up step 2: gather every UI screen of the scene. The screens live in the UI library,
-    /// which builds on this one, so whoever registers the game scene installs this
-    /// (UIContext::UpdateElements). Empty: there are no screens to gather.
-    static inline std::function<void()> RegisterScreens;
-
     void Awake() override;
     void Start() override;
 };

@@ -6,7 +6,8 @@
 #include "game/haptic.h"
 #include "game/input_manager.h"
 #include "game/level_manager.h"
-#include "game/ui_ingame.h"
+#include "game/screens.h"
+#include "game/ui_context.h"
 #include "sdk/ads/vesk_ads.h"
 
 namespace pinwood {
@@ -26,7 +27,7 @@ void GameManager::OnEnable() {
 void GameManager::OnInputDown() {
     if (!IsGameStarted) {
         IsGameStarted = true;
-        UIIngame::Instance().OnFirstInput();
+        if (IngameScreen* hud = UIContext::GetElement<IngameScreen>()) hud->OnFirstInput();
     } else {
         ++_moveCount;
     }

@@ -12,14 +12,12 @@
 #include "game/game_igniter.h"
 #include "game/game_layers.h"
 #include "game/materials.h"
-#include "game/placeholders.h"
 
 namespace pinwood {
 
 void BuildGameScene() {
     DefineGameLayers();
     RegisterGameComponents();
-    ResetPlaceholders();
 
     engine::GameObject* camGo = engine::GameObject::Create("Main Camera");
     camGo->SetTag("MainCamera");

@@ -19,10 +19,9 @@
 #include "game/piece_actor.h"
 #include "game/player_controller.h"
 #include "game/random.h"
+#include "game/screens.h"
 #include "game/transform_helpers.h"
-#include "game/ui_chest.h"
-#include "game/ui_game_end.h"
-#include "game/ui_ingame.h"
+#include "game/ui_context.h"
 
 namespace pinwood {
 
@@ -171,7 +170,7 @@ void LevelManager::LoadLevel() {
     _levelPicture = Level && igniter->Config->Model.LevelEndSpriteEnabled == 1
                         ? resources.LoadTexture(LevelData::PicturePath(Level->LevelName))
                         : nullptr;
-    UIIngame::Instance().OnLevelStart();
+    if (IngameScreen* hud = UIContext::GetElement<IngameScreen>()) hud->OnLevelStart();
     if (PlayerController* pc = PlayerController::Instance()) pc->Clear();
     if (GameManager* gm = GameManager::Instance()) gm->Clear();
     if (AnalyticManager* a = AnalyticManager::Instance()) a->OnGameStart();
@@ -215,7 +214,7 @@ void LevelManager::GameWonAnim() {
     if (!level || !igniter) return;
     if (OutlineActor* outline = level->Outline())
         if (engine::MeshRenderer* r = outline->MeshRenderer.Get()) r->SetEnabled(false);
-    UIIngame::Instance().PlayConfetti();
+    if (IngameScreen* hud = UIContext::GetElement<IngameScreen>()) hud->PlayConfetti();
     if (engine::MeshRenderer* fm = level->FinalMesh.Get()) {
         if (auto m = fm->SharedMaterial()) {
             engine::To([m] { return m->GetColor("_Emission"); },
@@ -236,12 +235,17 @@ void LevelManager::GameWonAnim() {
     engine::DelayedCall(kPreloadDelay, [] {
         if (LevelManager* lm = Instance()) lm->PreloadNextLevel();
     });
+    // The hand-over belongs to the level that was won: a restart or a reload during the animation
+    // destroys that level, and the call with it.
     engine::DelayedCall(kHandOverDelay, [chest] {
-        if (chest)
-            UIChest::Instance().Activate();
-        else
-            UIGameEnd::Instance().Activate();
-    });
+        UIElement* screen = chest ? static_cast<UIElement*>(UIContext::GetElement<ChestScreen>())
+                                  : static_cast<UIElement*>(UIContext::GetElement<LevelEndScreen>());
+        if (screen) {
+            screen->Activate();
+        } else if (LevelManager* lm = Instance()) {
+            lm->LoadLevel();  // no screen to show: the next level at once
+        }
+    }).SetLink(level->gameObject());
 }
 
 void LevelManager::PreloadNextLevel() {

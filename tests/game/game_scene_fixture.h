@@ -28,6 +28,8 @@
 #include "game/mover_actor.h"
 #include "game/piece_actor.h"
 #include "game/pin_actor.h"
+#include "game/ui_context.h"
+#include "recording_screens.h"
 #include "tests/support/test_dir.h"
 #include "tools/levelbake/level_bake.h"
 
@@ -171,6 +173,8 @@ inline void WriteContent(const fs::path& root) {
 class GameSceneTest : public ::testing::Test {
   protected:
     std::shared_ptr<RecordedEvents> analytics;
+    /// What the gameplay handed the HUD, the level end and the chest.
+    RecordingScreens screens;
     fs::path dir = SceneTestDir([] {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         return std::string(info->test_suite_name()) + "/" + info->name();
@@ -190,7 +194,11 @@ class GameSceneTest : public ::testing::Test {
         pinwood::RegisterGameComponents();
         for (const char* id : {"0", "1"}) WriteLevel(TwoSquareLevel(id));
         engine::Resources::Get().ClearCache();
-        rt.RegisterScene(0, {"Game", pinwood::BuildGameScene});
+        rt.RegisterScene(0, {"Game", [this] {
+                                 pinwood::BuildGameScene();
+                                 screens = AddRecordingScreens();
+                                 pinwood::UIContext::UpdateElements();
+                             }});
         rt.LoadScene(0);
         rt.StepFrames(2);
         analytics = RecordAnalytics();

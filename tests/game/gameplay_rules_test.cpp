@@ -18,11 +18,11 @@
 #include "game/level_manager.h"
 #include "game/math_helpers.h"
 #include "game/piece_actor.h"
-#include "game/placeholders.h"
 #include "game/random.h"
 #include "game/transform_model.h"
 #include "interstitial_requests.h"
 #include "platform/desktop_haptics.h"
+#include "recording_screens.h"
 #include "tests/support/alloc_counter.h"
 #include "tests/support/test_dir.h"
 
@@ -105,13 +105,14 @@ class ManagersTest : public ::testing::Test {
   protected:
     Runtime rt{std::make_unique<ManualClock>(),
                TestApp(::testing::UnitTest::GetInstance()->current_test_info()->name())};
+    pinwood_test::RecordingScreens screens;
     GameIgniter* igniter = nullptr;
     DefaultInputManager* input = nullptr;
     GameManager* game = nullptr;
     ScriptedInput script;
     void SetUp() override {
-        ResetPlaceholders();
         RegisterGameComponents();
+        screens = pinwood_test::AddRecordingScreens();  // gathered by the igniter
         igniter = GameObject::Create("GameIgniter")->AddComponent<GameIgniter>();
         input = dynamic_cast<DefaultInputManager*>(InputManager::Instance());
         game = GameManager::Instance();
@@ -148,7 +149,7 @@ TEST_F(ManagersTest, TouchRulesFirstTouchMovesUiAndCancel) {
     EXPECT_EQ(ups, 2);
     EXPECT_TRUE(game->IsGameStarted);
     EXPECT_EQ(game->_moveCount, 1) << "the first touch starts the level, the second is a move";
-    EXPECT_EQ(UIIngame::Instance().FirstInputs, 1);
+    EXPECT_EQ(screens.hud->FirstInputs, 1);
 
     InputManager::PointerOverUi = [](int) { return true; };
     downs = moves = ups = 0;

@@ -13,7 +13,6 @@
 #include "game/game_manager.h"
 #include "game/level_manager.h"
 #include "game/piece_actor.h"
-#include "game/placeholders.h"
 #include "game/player_controller.h"
 #include "game_scene_fixture.h"
 
@@ -38,7 +37,7 @@ TEST_F(GameSceneTest, StartUpCreatesTheSixManagersInOrderAndLoadsTheFirstLevel) 
     EXPECT_EQ(GameIgniter::Instance()->PlayerData->Model.CurrentLevelId, 0)
         << "the level in progress is stored";
     EXPECT_EQ(LevelManager::Instance()->Level->PieceTransforms.size(), 2u);
-    EXPECT_EQ(UIIngame::Instance().LevelStarts, 1);
+    EXPECT_EQ(screens.hud->LevelStarts, 1);
 }
 
 TEST_F(GameSceneTest, ScriptedTouchesPlayTheLevelToAWinAndTheNextLevelLoads) {
@@ -55,7 +54,7 @@ TEST_F(GameSceneTest, ScriptedTouchesPlayTheLevelToAWinAndTheNextLevelLoads) {
     EXPECT_GE(bot.touches, 2) << "each piece took a drag";
     EXPECT_EQ(player.Model.CurrentLevelId, -1) << "a win clears the level in progress";
     EXPECT_EQ(LevelEvents("1"), 1u) << "the win is reported once";
-    EXPECT_EQ(UIIngame::Instance().FirstInputs, 1);
+    EXPECT_EQ(screens.hud->FirstInputs, 1);
     EXPECT_EQ(GameManager::Instance()->_moveCount, bot.touches - 1) << "the first touch is not a move";
     EXPECT_EQ(PlayerController::Instance()->SelectedPiece, nullptr);
     for (const auto& ref : LevelManager::Instance()->Level->PieceTransforms) {
@@ -69,9 +68,9 @@ TEST_F(GameSceneTest, ScriptedTouchesPlayTheLevelToAWinAndTheNextLevelLoads) {
     rt.StepFrames(preloadFrames);
     ASSERT_TRUE(std::filesystem::remove(dir / "res" / "Levels" / "1.json"));
     rt.StepFrames(int(LevelManager::kHandOverDelay * 60) - 2 - preloadFrames);
-    EXPECT_EQ(UIGameEnd::Instance().Activations, 0) << "the hand-over waits 2.8 s";
+    EXPECT_EQ(screens.levelEnd->Activations, 0) << "the hand-over waits 2.8 s";
     rt.StepFrames(4);
-    EXPECT_EQ(UIGameEnd::Instance().Activations, 1);
+    EXPECT_EQ(screens.levelEnd->Activations, 1);
     EXPECT_EQ(LevelManager::Instance()->CurrentLevelId, 1) << "the next level of the order is loaded";
     EXPECT_EQ(player.Model.CurrentLevelId, 1);
 }
@@ -167,10 +166,10 @@ TEST_F(GameSceneTest, ALevelsFirstFrameAfterAWinShowsItSettledFraming) {
     EXPECT_LT((cam->transform()->Position() - level0).Length(), 1e-3f) << "the first level opened framed";
 
     LevelManager* lm = LevelManager::Instance();
-    const int starts = UIIngame::Instance().LevelStarts;
+    const int starts = screens.hud->LevelStarts;
     lm->WinGame();
     int frames = 0;
-    while (UIIngame::Instance().LevelStarts == starts && frames < 60 * 10) {
+    while (screens.hud->LevelStarts == starts && frames < 60 * 10) {
         rt.StepFrame();
         ++frames;
     }

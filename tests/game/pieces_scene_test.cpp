@@ -24,7 +24,6 @@
 #include "game/outline_actor.h"
 #include "game/piece_actor.h"
 #include "game/pin_actor.h"
-#include "game/placeholders.h"
 #include "game/player_controller.h"
 #include "game_scene_fixture.h"
 #include "interstitial_requests.h"
@@ -359,7 +358,7 @@ TEST_F(PiecesSceneTest, EditorModeLoadsNothingNewAndNoPieceSnaps) {
     player().Model.CurrentLevelId = 1;  // what a normal load would pick now
     GameManager::Instance()->IsGameStarted = true;
     pc()->SelectedPiece = Piece(1);
-    const int starts = UIIngame::Instance().LevelStarts;
+    const int starts = screens.hud->LevelStarts;
     const size_t reported = analytics->size();
     pinwood_test::InterstitialRequests requests;
 
@@ -370,7 +369,7 @@ TEST_F(PiecesSceneTest, EditorModeLoadsNothingNewAndNoPieceSnaps) {
     EXPECT_EQ(lm()->Level.Get(), level.Get());
     EXPECT_EQ(lm()->CurrentLevelId, 0);
     EXPECT_EQ(player().Model.CurrentLevelId, 1) << "nothing is stored";
-    EXPECT_EQ(UIIngame::Instance().LevelStarts, starts);
+    EXPECT_EQ(screens.hud->LevelStarts, starts);
     EXPECT_EQ(analytics->size(), reported) << "nothing is reported";
     EXPECT_EQ(requests.Count(), 0);
     EXPECT_TRUE(GameManager::Instance()->IsGameStarted) << "the game state is not cleared";
@@ -408,7 +407,7 @@ TEST_P(WinGameTest, PutsEveryPieceInPlaceAndTheLevelEndsOnceThroughTheSnapRule) 
     rt.StepFrames(60);
     EXPECT_EQ(player().Model.LevelsPassed, 1);
     EXPECT_EQ(LevelEvents("1"), wins + 1);
-    EXPECT_EQ(UIIngame::Instance().Confettis, 1);
+    EXPECT_EQ(screens.hud->Confettis, 1);
     for (size_t i = 0; i < 2; ++i) EXPECT_TRUE(Piece(i)->IsSnapped);
 }
 
@@ -469,12 +468,27 @@ TEST_F(PiecesSceneTest, TheHandOverComesAfterTwoPointEightRealSecondsEvenWithThe
     lm()->WinGame();
     ASSERT_EQ(StepUntil([&] { return player().Model.LevelsPassed == 1; }, 2), 1) << "snaps need no physics";
     rt.StepFrames(Frames(LevelManager::kHandOverDelay) - 2);
-    EXPECT_EQ(UIGameEnd::Instance().Activations, 0);
+    EXPECT_EQ(screens.levelEnd->Activations, 0);
     EXPECT_EQ(lm()->QuadMask->transform()->Position().x, rest.x) << "scaled animations wait with the game";
     rt.StepFrames(4);
-    EXPECT_EQ(UIGameEnd::Instance().Activations, 1);
-    EXPECT_EQ(UIChest::Instance().Activations, 0);
+    EXPECT_EQ(screens.levelEnd->Activations, 1);
+    EXPECT_EQ(screens.chest->Activations, 0);
     Time::SetTimeScale(1);
+}
+
+// The hand-over belongs to the level that was won: a restart (or any reload) during the
+// animation ends it with that level, and the newly loaded level is played on.
+TEST_F(PiecesSceneTest, AReloadDuringTheWinAnimationCancelsTheHandOver) {
+    lm()->WinGame();
+    ASSERT_EQ(StepUntil([&] { return player().Model.LevelsPassed == 1; }, 2), 1);
+    rt.StepFrames(Frames(LevelManager::kHandOverDelay) / 2);
+    const int starts = screens.hud->LevelStarts;
+    GameManager::Instance()->RestartGame();
+    ASSERT_EQ(screens.hud->LevelStarts, starts + 1);
+    rt.StepFrames(Frames(LevelManager::kHandOverDelay) + 30);
+    EXPECT_EQ(screens.levelEnd->Activations, 0);
+    EXPECT_EQ(screens.chest->Activations, 0);
+    EXPECT_EQ(screens.hud->LevelStarts, starts + 1) << "no second load from the won level's hand-over";
 }
 
 // ---- the generated levels ----

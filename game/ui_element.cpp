@@ -1,4 +1,4 @@
-#include "game/ui/ui_element.h"
+#include "game/ui_element.h"
 
 #include "engine/log.h"
 #include "engine/ui/fields.h"

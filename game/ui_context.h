@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/object.h"
-#include "game/ui/ui_element.h"
+#include "game/ui_element.h"
 
 namespace pinwood {
 

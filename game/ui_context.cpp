@@ -1,4 +1,4 @@
-#include "game/ui/ui_context.h"
+#include "game/ui_context.h"
 
 #include "engine/runtime.h"
 

@@ -1,0 +1,30 @@
+#pragma once
+// The screens the gameplay hands over to, as the gameplay sees them. The screens themselves live in
+// game/ui, which builds on this layer; the gameplay finds them through the screen registry:
+//
+//   if (IngameScreen* hud = UIContext::GetElement<IngameScreen>()) hud->OnLevelStart();
+//
+// A scene without one of them (a test scene, a build without its layout) plays on without it.
+
+#include "game/ui_element.h"
+
+namespace pinwood {
+
+/// The HUD of a level in play (UIIngame).
+class IngameScreen : public UIElement {
+  public:
+    /// After each level is made.
+    virtual void OnLevelStart() = 0;
+    /// At the level's first touch.
+    virtual void OnFirstInput() = 0;
+    /// The confetti burst of a win.
+    virtual void PlayConfetti() = 0;
+};
+
+/// The screen after a won level when no chest is due (UIGameEnd); Activate() opens it.
+class LevelEndScreen : public UIElement {};
+
+/// The chest reward screen (UIChest); Activate() opens it.
+class ChestScreen : public UIElement {};
+
+}  // namespace pinwood

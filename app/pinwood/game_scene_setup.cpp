@@ -1,13 +1,17 @@
 #include "game_scene_setup.h"
 
 #include "engine/runtime.h"
-#include "game/game_igniter.h"
 #include "game/game_scene.h"
+#include "game/ui/game_screens.h"
 
 namespace pinwood {
 
 void RegisterGameScene(int index) {
-    engine::Runtime::Get().RegisterScene(index, {"Game", BuildGameScene});
+    // The gameplay's objects, then the screens, which live in the UI library above the gameplay.
+    engine::Runtime::Get().RegisterScene(index, {"Game", [] {
+                                                     BuildGameScene();
+                                                     AddGameScreens();
+                                                 }});
 }
 
 }  // namespace pinwood

@@ -8,6 +8,7 @@
 #include <CLI/CLI.hpp>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -29,6 +30,8 @@
 #include "game/level_manager.h"
 #include "game/piece_actor.h"
 #include "game/product.h"
+#include "game/ui/game_screens.h"
+#include "game/ui/screen_shots.h"
 #include "game_scene_setup.h"
 #include "platform/ad_mediation.h"
 #include "platform/desktop_ad_mediation.h"
@@ -348,6 +351,61 @@ int RunGame(Runtime& rt, const GameRunOptions& opt) {
     return failed ? 1 : 0;
 }
 
+// The game's screens: the game scene headless at `resolution`, each registered shot's state put
+// on screen in turn and written as DIR/<name>-<W>x<H>.png.
+int RunScreens(Runtime& rt, const std::string& dir, const std::string& resolution) {
+    int width = 0, height = 0;
+    if (std::sscanf(resolution.c_str(), "%dx%d", &width, &height) != 2 || width < 64 || height < 64 ||
+        width > 4096 || height > 4096) {
+        std::fprintf(stderr, "pinwood: --resolution wants WIDTHxHEIGHT (64..4096 each), not %s\n",
+                     resolution.c_str());
+        return 2;
+    }
+    GraphicsOptions o = GraphicsOptions::FromEnvironment();
+    o.headless = true;
+    o.title = pinwood::kWindowTitle;
+    o.width = width;
+    o.height = height;
+    std::string error;
+    if (!Graphics::Get().Init(o, &error)) {
+        std::fprintf(stderr, "pinwood: can't start the renderer: %s\n", error.c_str());
+        return 1;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) {
+        std::fprintf(stderr, "pinwood: can't create %s: %s\n", dir.c_str(), ec.message().c_str());
+        return 1;
+    }
+    pinwood::RegisterGameScene(kGameScene);
+    rt.LoadScene(kGameScene);
+    for (int f = 0;
+         f < 240 && !(pinwood::LevelManager::Instance() && pinwood::LevelManager::Instance()->Level); ++f)
+        rt.StepFrame();
+    if (!pinwood::LevelManager::Instance() || !pinwood::LevelManager::Instance()->Level) {
+        std::fprintf(stderr, "pinwood: the game scene did not start (see the log above)\n");
+        return 1;
+    }
+    rt.StepFrames(30);
+    pinwood::RegisterScreenShots();
+    int written = 0;
+    for (const pinwood::ScreenShot& shot : pinwood::ScreenShots()) {
+        if (shot.Prepare) shot.Prepare();
+        rt.StepFrames(std::max(1, int(shot.SettleSeconds * 60.0 + 0.5)));
+        char name[160];
+        std::snprintf(name, sizeof name, "%s-%dx%d.png", shot.Name.c_str(), width, height);
+        const std::string file = (std::filesystem::path(dir) / name).string();
+        Graphics::Get().CaptureScreenshot(file);
+        rt.StepFrame();  // writes it
+        std::printf("  screenshot: %s\n", file.c_str());
+        ++written;
+        if (shot.Reset) shot.Reset();
+        rt.StepFrames(10);
+    }
+    std::printf("pinwood screens (headless, %dx%d): %d shots in %s\n", width, height, written, dir.c_str());
+    return 0;
+}
+
 int RunEngineScene(Runtime& rt, int frames) {
     // Scripted touches: five long presses, one per second.
     ScriptedInput script;
@@ -441,6 +499,7 @@ int main(int argc, char** argv) {
     bool offline = false;
     bool debugPanel = false;
     std::string adsMode = "on";
+    std::string resolution = "540x960";
     std::string showAd;
     cli.add_flag("--headless", headless,
                  "No window (offscreen rendering); fixed 1/60 s frames, as fast as they come");
@@ -459,9 +518,10 @@ int main(int argc, char** argv) {
         ->check(CLI::PositiveNumber);
     cli.add_option(
            "--scene", scene,
-           "What to run: game (the levels), board (pieces on pins, physics), gallery (the UI toolkit) or "
-           "engine (headless only)")
-        ->check(CLI::IsMember({"game", "board", "gallery", "engine"}));
+           "What to run: game (the levels), screens (the game's screens one state after another, headless, "
+           "a PNG of each into --screenshots DIR), board (pieces on pins, physics), gallery (the UI "
+           "toolkit) or engine (headless only)")
+        ->check(CLI::IsMember({"game", "screens", "board", "gallery", "engine"}));
     cli.add_flag("--debug-panel", debugPanel, "Open the debug options panel at start (F1 toggles it)");
     cli.add_option(
         "--screenshot", screenshot,
@@ -477,6 +537,8 @@ int main(int argc, char** argv) {
                    "load fails (the game without ads); drawn: full-screen ads and the banner are drawn in "
                    "headless runs too, so screenshots show them")
         ->check(CLI::IsMember({"on", "fail", "drawn"}));
+    cli.add_option("--resolution", resolution,
+                   "Screens: the size of the pictures, WIDTHxHEIGHT (540x960, 1080x1920, ...)");
     cli.add_option("--show-ad", showAd,
                    "Game: show this ad as soon as one has loaded (an interstitial skips the display "
                    "conditions); with --screenshots, ad-FORMAT.png is written two seconds into it")
@@ -494,6 +556,16 @@ int main(int argc, char** argv) {
     const bool fallback = !headless && scene != "engine" && environment.headless;
     headless = headless || fallback;
 
+    std::string throwawayDataDir;  // removed at exit
+    if (scene == "screens" && dataDir.empty()) {
+        // Pictures of a fresh player in a folder of their own: a player's progress is never touched.
+        char folder[] = "/tmp/pinwood-screens-XXXXXX";
+        if (!mkdtemp(folder)) {
+            std::fprintf(stderr, "pinwood: can't make a folder for the screens' player data\n");
+            return 1;
+        }
+        dataDir = throwawayDataDir = folder;
+    }
     const ApplicationInfo app = pinwood::GameApplicationInfo(dataDir);
     const bool manualClock = headless || scene == "engine";
     Runtime rt(manualClock ? std::make_unique<ManualClock>() : nullptr, app);
@@ -513,7 +585,12 @@ int main(int argc, char** argv) {
     }
     vesk::ConnectPlatformServices();
     platform::Network().SetForcedOffline(offline);
-    if (scene == "game") {
+    if (scene == "screens") {
+        headless = true;  // pictures of fixed size; no window
+        offline = true;   // nothing of a picture run goes to the services
+        platform::Network().SetForcedOffline(true);
+    }
+    if (scene == "game" || scene == "screens") {
         // Headless frames are exact 1/60 s as fast as they come; the SDK's "now" (event times,
         // level durations) keeps to that clock, so a level reports the time it was played.
         if (manualClock) FollowGameClock();
@@ -563,6 +640,8 @@ int main(int argc, char** argv) {
         }
         status = RunGame(rt, opt);
         AwaitDeliveries(rt, manualClock);
+    } else if (scene == "screens") {
+        status = RunScreens(rt, screenshotsDir.empty() ? "screenshots" : screenshotsDir, resolution);
     } else if (scene == "gallery") {
         const int galleryFrames = frames > 0 ? frames : 1200;
         const std::string dir = screenshotsDir.empty() ? "screenshots" : screenshotsDir;
@@ -579,5 +658,9 @@ int main(int argc, char** argv) {
         status = RunBoard(rt, headless, boardFrames, screenshot);
     }
     rt.Quit();
+    if (!throwawayDataDir.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(throwawayDataDir, ec);
+    }
     return status;
 }

@@ -4,7 +4,9 @@
 // UIPageData), the pulsing offer button (UIShinyButton) and the logo fade (LogoAnim). It calls
 // the engine's UI toolkit, tweens and the game layer.
 
+#include "game/ui/game_screens.h"
 #include "game/ui/logo_anim.h"
+#include "game/ui/screen_shots.h"
 #include "game/ui/ui_page_data.h"
 #include "game/ui/ui_paged_scroll.h"
 #include "game/ui/ui_shiny_button.h"

@@ -1,0 +1,21 @@
+#pragma once
+// The game scene's screens: their layouts under resources/UI/, loaded into the scene after the
+// gameplay's objects, then gathered by the screen registry.
+//
+//   rt.RegisterScene(3, {"Game", [] { BuildGameScene(); AddGameScreens(); }});
+
+namespace pinwood {
+
+/// The layouts of the game's screens, in the order they are loaded (later ones draw on top when
+/// their canvases share a sorting order).
+extern const char* const kGameScreenLayouts[];
+extern const int kGameScreenLayoutCount;
+
+/// Registers this layer's components, loads every screen layout into the current scene (a missing
+/// one is logged and skipped) and refreshes the screen registry.
+void AddGameScreens();
+
+/// Registers the shots of every screen (screen_shots.h), the plain level in play first.
+void RegisterScreenShots();
+
+}  // namespace pinwood

@@ -6,6 +6,7 @@
 
 #include "game/ui/game_screens.h"
 #include "game/ui/logo_anim.h"
+#include "game/ui/screen_ads.h"
 #include "game/ui/screen_shots.h"
 #include "game/ui/ui_page_data.h"
 #include "game/ui/ui_paged_scroll.h"

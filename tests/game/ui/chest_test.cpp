@@ -336,3 +336,36 @@ TEST_F(ChestTest, AWinEquipsTheMaterialAtOnceAndClosesByItselfAfterFiveSeconds) 
 }
 
 }  // namespace
+
+namespace {
+
+// What the autoplay bot taps, through real touches: the first closed chest while a key is held,
+// nothing while a chest opens or before the decline text shows, then the decline text.
+TEST_F(ChestTest, TheNextTapIsAClosedChestThenTheDeclineTextAndTouchesThereHitThem) {
+    Tuning().ChestFirstTryChance = 0;
+    chest->Activate();
+    Vec2 at;
+    EXPECT_FALSE(chest->NextTap(at)) << "the chests are still arriving";
+    Seconds(1);
+    auto touch = [&](Vec2 p) {
+        rt.GetInput().TouchDown(0, p);
+        rt.StepFrame();
+        rt.GetInput().TouchUp(0, p);
+        rt.StepFrame();
+    };
+    ASSERT_TRUE(chest->NextTap(at));
+    touch(at);
+    EXPECT_FALSE(chest->CanOpenChest) << "the touch opened a chest";
+    EXPECT_FALSE(chest->NextTap(at)) << "nothing to tap while it opens";
+    Seconds(UIChest::kOpenDelay);
+    EXPECT_TRUE(UIChest::IsOpened(chest->ChestOf(0)));
+    EXPECT_FALSE(chest->NextTap(at)) << "the decline text is not shown yet";
+
+    Seconds(UIChest::kNoThanksDelay);
+    ASSERT_TRUE(chest->NextTap(at));
+    touch(at);
+    EXPECT_FALSE(chest->IsCanvasActive()) << "the touch declined";
+    EXPECT_EQ(Player().TotalCoins, 1050);
+}
+
+}  // namespace

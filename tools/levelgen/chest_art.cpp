@@ -46,6 +46,7 @@ void PaintChestSparkle(Canvas& c) {
     cairo_arc(cr, cx, cy, r, 0, kTau);
     cairo_set_source(cr, glow);
     cairo_fill(cr);
+    cairo_pattern_destroy(glow);
     // Four long points with curved sides, drawn as one star.
     const double outer = r * 0.95, inner = r * 0.16;
     cairo_move_to(cr, cx, cy - outer);

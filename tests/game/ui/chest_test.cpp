@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/render/screen.h"
+#include "engine/resources.h"
 #include "engine/runtime.h"
 #include "engine/time.h"
 #include "engine/ui/ui.h"
@@ -53,6 +54,9 @@ class ChestTest : public ::testing::Test {
     void SetUp() override {
         Screen::SetResolution(540, 960);
         pinwood::UIContext::Reset();
+        // The build's generated content (levels, pictures) is among the default roots.
+        if (Resources::Get().Resolve("Levels/0", {".json"}).empty())
+            GTEST_SKIP() << "no generated Levels/0 under the resource roots";
         rt.RegisterScene(0, {"Game", [] {
                                  pinwood::BuildGameScene();
                                  pinwood::RegisterUIComponents();

@@ -10,6 +10,8 @@
 #include "game/level_manager.h"
 #include "game/piece_actor.h"
 #include "game/player_controller.h"
+#include "game/screens.h"
+#include "game/ui_context.h"
 
 namespace pinwood {
 
@@ -65,7 +67,31 @@ void AutoplayBot::Release(engine::InputState& input) {
     _heldFrames = 0;
 }
 
+bool AutoplayBot::PlayScreens(engine::InputState& input) {
+    // A person's pause before each tap on a screen: 0.4 s at 60 frames per second.
+    constexpr int kLookFrames = 24;
+    if (_screenTapDown) {
+        input.TouchUp(0, _finger);
+        _screenTapDown = false;
+        return true;
+    }
+    ChestScreen* chest = UIContext::GetElement<ChestScreen>();
+    if (!chest || !chest->IsCanvasActive()) {
+        _screenFrames = 0;
+        return false;
+    }
+    if (_held || _heldFrames) Release(input);
+    Vec2 tap;
+    if (!chest->NextTap(tap) || ++_screenFrames < kLookFrames) return true;
+    _screenFrames = 0;
+    _finger = tap;
+    input.TouchDown(0, tap);
+    _screenTapDown = true;
+    return true;
+}
+
 void AutoplayBot::Pump(engine::InputState& input, int64_t) {
+    if (PlayScreens(input)) return;
     LevelManager* lm = LevelManager::Instance();
     engine::Camera* cam = engine::Camera::Main();
     if (!lm || !lm->Level || !cam) {

@@ -34,6 +34,9 @@ class AutoplayBot final : public engine::InputSource {
     void ResetCounts() { _touches = 0; }
 
   private:
+    /// Taps what an open screen asks for (the chest screen's next chest or its decline text):
+    /// down on one frame, up on the next. True while a screen is open, so no piece is touched.
+    bool PlayScreens(engine::InputState& input);
     /// A point on `piece` (in its own space, in the board's plane) that a touch ray through its
     /// screen position picks the piece at, as far from the pin as possible. False when the piece is
     /// covered everywhere.
@@ -47,6 +50,8 @@ class AutoplayBot final : public engine::InputSource {
     engine::Vec2 _finger;
     int _heldFrames = 0;
     int _touches = 0;
+    int _screenFrames = 0;  ///< frames the current screen state has been looked at
+    bool _screenTapDown = false;
 };
 
 }  // namespace pinwood

@@ -25,6 +25,12 @@ class IngameScreen : public UIElement {
 class LevelEndScreen : public UIElement {};
 
 /// The chest reward screen (UIChest); Activate() opens it.
-class ChestScreen : public UIElement {};
+class ChestScreen : public UIElement {
+  public:
+    /// Where a player would tap next, in screen pixels: a closed chest while a key is held, the
+    /// decline text once it shows; false while there is nothing to tap (the autoplay bot plays
+    /// the screen through it).
+    virtual bool NextTap(engine::Vec2& /*screenPoint*/) const { return false; }
+};
 
 }  // namespace pinwood

@@ -2,6 +2,7 @@
 
 #include "engine/resources.h"
 #include "engine/ui/ui.h"
+#include "game/ui/ui_chest.h"
 
 namespace pinwood {
 
@@ -14,6 +15,9 @@ void RegisterUIComponents() {
     engine::ComponentRegistry::Register<UIPagedScroll>("UIPagedScroll");
     engine::ComponentRegistry::Register<UIShinyButton>("UIShinyButton");
     engine::ComponentRegistry::Register<LogoAnim>("LogoAnim");
+    engine::ComponentRegistry::Register<UIChest>("UIChest");
+    engine::ComponentRegistry::Register<UIChestAnimator>("UIChestAnimator");
+    engine::ComponentRegistry::Register<UIBurst>("UIBurst");
 }
 
 }  // namespace pinwood

@@ -1,5 +1,6 @@
 #include <chrono>
 
+#include "tools/levelgen/chest_art.h"
 #include "tools/levelgen/levelgen.h"
 #include "tools/levelgen/output.h"
 #include "tools/levelgen/parallel.h"
@@ -15,6 +16,7 @@ Report Generate(const Options& options) {
     AddWallpaperJobs(out, jobs);
     AddThemeJobs(out, jobs);
     AddUiSpriteJobs(out, jobs);
+    AddChestArtJobs(out, jobs);
     AddTemplateJobs(out, jobs);
     RunParallel(jobs, options.threads);
     Report r;

@@ -2,6 +2,7 @@
 
 #include "engine/resources.h"
 #include "engine/ui/ui.h"
+#include "game/ui/ui_shop.h"
 
 namespace pinwood {
 
@@ -14,6 +15,11 @@ void RegisterUIComponents() {
     engine::ComponentRegistry::Register<UIPagedScroll>("UIPagedScroll");
     engine::ComponentRegistry::Register<UIShinyButton>("UIShinyButton");
     engine::ComponentRegistry::Register<LogoAnim>("LogoAnim");
+    engine::ComponentRegistry::Register<UIShop>("UIShop");
+    engine::ComponentRegistry::Register<UIMaterialPage>("UIMaterialPage");
+    engine::ComponentRegistry::Register<UIBackgroundPage>("UIBackgroundPage");
+    engine::ComponentRegistry::Register<UIMaterialItemRefHolder>("UIMaterialItemRefHolder");
+    engine::ComponentRegistry::Register<UIBackgroundItemRefHolder>("UIBackgroundItemRefHolder");
 }
 
 }  // namespace pinwood

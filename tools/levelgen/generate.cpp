@@ -3,6 +3,7 @@
 #include "tools/levelgen/levelgen.h"
 #include "tools/levelgen/output.h"
 #include "tools/levelgen/parallel.h"
+#include "tools/levelgen/shop_art.h"
 
 namespace levelgen {
 
@@ -16,6 +17,7 @@ Report Generate(const Options& options) {
     AddThemeJobs(out, jobs);
     AddUiSpriteJobs(out, jobs);
     AddTemplateJobs(out, jobs);
+    AddShopJobs(out, jobs);
     RunParallel(jobs, options.threads);
     Report r;
     r.filesWritten = out.Files();

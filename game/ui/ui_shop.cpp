@@ -68,6 +68,8 @@ void UIShop::PreparePages() {
 }
 
 void UIShop::Activate() {
+    // Opened again while open (a second tap of the HUD's button): the pages are rebuilt, not doubled.
+    DestroyPages();
     Pages.clear();
     BackgroundPages.clear();
     Resources& resources = Resources::Get();
@@ -114,11 +116,15 @@ void UIShop::Activate() {
     ActivateCanvas();
 }
 
-void UIShop::Deactivate() {
+void UIShop::DestroyPages() {
     for (const Ref<UIMaterialPage>& page : Pages)
         if (page) Destroy(page->gameObject());
     for (const Ref<UIBackgroundPage>& page : BackgroundPages)
         if (page) Destroy(page->gameObject());
+}
+
+void UIShop::Deactivate() {
+    DestroyPages();
     Resources::Get().UnloadUnusedAssets();
     StopRoutine(_rewardedCheck);
     _rewardedCheck = {};

@@ -101,6 +101,7 @@ class UIShop : public UIElement {
 
   private:
     void PreparePages();
+    void DestroyPages();
     engine::Routine RewardedCheckLoop();
 
     bool _isPagesCreated = false;

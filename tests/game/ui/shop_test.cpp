@@ -213,11 +213,16 @@ TEST_F(ShopTest, OpeningBuildsEveryPageNumbersTheSkinsAndClosingDestroysThem) {
     EXPECT_FALSE(shop->IsRewardedCheckRunning());
     EXPECT_EQ(content->ChildCount(), 0u) << "page objects live only while the shop is open";
 
-    // A second opening builds the pages again from the data prepared once.
+    // A second opening builds the pages again from the data prepared once; opening it while it
+    // is open rebuilds them rather than doubling them.
     shop->Activate();
     EXPECT_EQ(shop->Pages.size(), 3u);
     EXPECT_EQ(content->ChildCount(), 3u);
     EXPECT_EQ(Material(kProgressMaterials)->Id, kProgressMaterials);
+    shop->Activate();
+    rt.StepFrame();
+    EXPECT_EQ(content->ChildCount(), 3u);
+    EXPECT_EQ(shop->Pages.size(), 3u);
 }
 
 // ---- wallpaper prices and the purchase ----

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../game_scene_fixture.h"
+#include "engine/input.h"
 #include "engine/ui/ui.h"
 #include "game/player_data.h"
 #include "game/ui/game_ui.h"
@@ -558,6 +559,44 @@ TEST_F(ShopTest, TheCoinVideoButtonDimsEachSecondThatNoVideoIsLoaded) {
 }
 
 // ---- the layout as shipped ----
+
+// Through real touches: a drag over the skins pager turns one page, and a tap on an owned item of
+// that page equips it.
+TEST_F(ShopTest, ADragTurnsTheSkinsPageAndATapOnAnItemThereEquipsIt) {
+    Model().ClaimedThemeIds = {0, 10};
+    Model().SelectedMaterialId = 0;
+    Save();
+    shop->Activate();
+    rt.StepFrame();  // laid out
+    Transform* viewport = shop->Scroll->transform()->Find("Viewport");
+    ASSERT_NE(viewport, nullptr);
+    const Rect view = viewport->gameObject()->GetComponent<RectTransform>()->ScreenRect();
+    const Vec2 c = view.Center();
+    ScriptedInput drag;
+    drag.Drag(0, {c.x + 0.3f * view.width, c.y}, {c.x - 0.3f * view.width, c.y}, 0, 20);
+    rt.AddInputSource(&drag);
+    rt.StepFrames(120);
+    rt.RemoveInputSource(&drag);
+    EXPECT_EQ(shop->Scroll->CurrentIndex(), 1);
+    EXPECT_FALSE(shop->Scroll->IsSnapping());
+    EXPECT_FLOAT_EQ(shop->Scroll->GetComponent<ScrollView>()->HorizontalNormalizedPosition(), 0.5f);
+    ASSERT_EQ(shop->Scroll->PageDots().size(), 3u);
+    EXPECT_EQ(SpriteOf(shop->Scroll->PageDots()[1].Get()), "UISprites/PageDotOn");
+    EXPECT_EQ(Model().SelectedMaterialId, 0) << "a drag never taps";
+
+    UIMaterialItemModel* item = Material(10);
+    ASSERT_NE(item, nullptr);
+    const Rect box = item->BaseImage->rectTransform()->ScreenRect();
+    ASSERT_TRUE(view.Contains(box.Center())) << "material 10 is on the page in view";
+    const int loads = LevelLoads();
+    ScriptedInput tap;
+    tap.At(0).Down(0, box.Center()).At(2).Up(0, box.Center());
+    rt.AddInputSource(&tap);
+    rt.StepFrames(4);
+    rt.RemoveInputSource(&tap);
+    EXPECT_EQ(Model().SelectedMaterialId, 10);
+    EXPECT_EQ(LevelLoads(), loads + 1);
+}
 
 TEST_F(ShopTest, TheLayoutsButtonsReachTheShop) {
     Model().TotalCoins = 1000;

@@ -4,6 +4,7 @@
 #include "game/ui/game_ui.h"
 #include "game/ui/screen_shots.h"
 #include "game/ui/ui_chest.h"
+#include "game/ui/ui_shop.h"
 #include "game/ui_context.h"
 
 namespace pinwood {
@@ -12,6 +13,7 @@ namespace pinwood {
 const char* const kGameScreenLayouts[] = {
     nullptr,  // keeps the array non-empty while screens are added
     "UI/Chest",
+    "UI/Shop",
 };
 const int kGameScreenLayoutCount = int(sizeof kGameScreenLayouts / sizeof kGameScreenLayouts[0]);
 
@@ -30,6 +32,7 @@ void RegisterScreenShots() {
     AddScreenShot({"level", nullptr, 0.5, nullptr});
     // Each screen adds its own below, one call per screen.
     AddChestScreenShots();
+    AddShopScreenShots();
 }
 
 }  // namespace pinwood

@@ -3,6 +3,7 @@
 #include "engine/resources.h"
 #include "engine/ui/ui.h"
 #include "game/ui/ui_chest.h"
+#include "game/ui/ui_shop.h"
 
 namespace pinwood {
 
@@ -18,6 +19,11 @@ void RegisterUIComponents() {
     engine::ComponentRegistry::Register<UIChest>("UIChest");
     engine::ComponentRegistry::Register<UIChestAnimator>("UIChestAnimator");
     engine::ComponentRegistry::Register<UIBurst>("UIBurst");
+    engine::ComponentRegistry::Register<UIShop>("UIShop");
+    engine::ComponentRegistry::Register<UIMaterialPage>("UIMaterialPage");
+    engine::ComponentRegistry::Register<UIBackgroundPage>("UIBackgroundPage");
+    engine::ComponentRegistry::Register<UIMaterialItemRefHolder>("UIMaterialItemRefHolder");
+    engine::ComponentRegistry::Register<UIBackgroundItemRefHolder>("UIBackgroundItemRefHolder");
 }
 
 }  // namespace pinwood

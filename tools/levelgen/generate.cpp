@@ -4,6 +4,7 @@
 #include "tools/levelgen/levelgen.h"
 #include "tools/levelgen/output.h"
 #include "tools/levelgen/parallel.h"
+#include "tools/levelgen/shop_art.h"
 
 namespace levelgen {
 
@@ -18,6 +19,7 @@ Report Generate(const Options& options) {
     AddUiSpriteJobs(out, jobs);
     AddChestArtJobs(out, jobs);
     AddTemplateJobs(out, jobs);
+    AddShopJobs(out, jobs);
     RunParallel(jobs, options.threads);
     Report r;
     r.filesWritten = out.Files();

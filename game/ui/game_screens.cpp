@@ -3,6 +3,7 @@
 #include "engine/ui/ui.h"
 #include "game/ui/game_ui.h"
 #include "game/ui/screen_shots.h"
+#include "game/ui/ui_settings.h"
 #include "game/ui_context.h"
 
 namespace pinwood {
@@ -10,6 +11,7 @@ namespace pinwood {
 // One line per screen; each screen's layout is a file of its own.
 const char* const kGameScreenLayouts[] = {
     nullptr,  // keeps the array non-empty while screens are added
+    "UI/Settings",
 };
 const int kGameScreenLayoutCount = int(sizeof kGameScreenLayouts / sizeof kGameScreenLayouts[0]);
 
@@ -27,6 +29,7 @@ namespace pinwood {
 void RegisterScreenShots() {
     AddScreenShot({"level", nullptr, 0.5, nullptr});
     // Each screen adds its own below, one call per screen.
+    AddSettingsScreenShots();
 }
 
 }  // namespace pinwood

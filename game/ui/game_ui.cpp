@@ -2,6 +2,8 @@
 
 #include "engine/resources.h"
 #include "engine/ui/ui.h"
+#include "game/ui/ui_rate_us.h"
+#include "game/ui/ui_settings.h"
 
 namespace pinwood {
 
@@ -14,6 +16,8 @@ void RegisterUIComponents() {
     engine::ComponentRegistry::Register<UIPagedScroll>("UIPagedScroll");
     engine::ComponentRegistry::Register<UIShinyButton>("UIShinyButton");
     engine::ComponentRegistry::Register<LogoAnim>("LogoAnim");
+    engine::ComponentRegistry::Register<UISettings>("UISettings");
+    engine::ComponentRegistry::Register<UIRateUs>("UIRateUs");
 }
 
 }  // namespace pinwood

@@ -1,0 +1,257 @@
+// The settings screen (input guard, vibration switch, privacy link), the rating screen and the
+// store address it opens, in the game scene with its real layouts.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/input.h"
+#include "engine/log.h"
+#include "engine/runtime.h"
+#include "engine/time.h"
+#include "engine/ui/rect_transform.h"
+#include "game/game_igniter.h"
+#include "game/game_scene.h"
+#include "game/input_manager.h"
+#include "game/product.h"
+#include "game/ui/game_screens.h"
+#include "game/ui/screen_ads.h"
+#include "game/ui/ui_rate_us.h"
+#include "game/ui/ui_settings.h"
+#include "game/ui/url_opener.h"
+#include "game/ui_context.h"
+#include "platform/desktop_haptics.h"
+#include "sdk/core/settings.h"
+#include "tests/support/test_dir.h"
+
+namespace {
+
+using namespace engine;
+using namespace pinwood;
+
+/// One tap in the middle of the screen, on the board: down when asked, up on the next frame.
+class BoardTap final : public InputSource {
+  public:
+    void Tap() { pending_ = true; }
+    void Pump(InputState& input, int64_t) override {
+        if (down_) {
+            input.TouchUp(0, kPoint);
+            down_ = false;
+        } else if (pending_) {
+            input.TouchDown(0, kPoint);
+            pending_ = false;
+            down_ = true;
+        }
+    }
+
+  private:
+    static constexpr Vec2 kPoint{270, 480};
+    bool pending_ = false;
+    bool down_ = false;
+};
+
+class SettingsScreensTest : public ::testing::Test {
+  protected:
+    std::filesystem::path dir = pinwood_test::FreshDir("settings_screens", [] {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        return std::string(info->test_suite_name()) + "_" + info->name();
+    }());
+    Runtime rt{std::make_unique<ManualClock>(), GameApplicationInfo((dir / "data").string())};
+    platform::DesktopHaptics* haptics = nullptr;
+    std::vector<std::string> opened;
+    BoardTap tap;
+    int boardDowns = 0;
+    UISettings* settings = nullptr;
+    UIRateUs* rating = nullptr;
+
+    void SetUp() override {
+        auto h = std::make_unique<platform::DesktopHaptics>();
+        haptics = h.get();
+        platform::InstallHaptics(std::move(h));
+        UrlOpener::Install([this](const std::string& url) { opened.push_back(url); });
+        vesk::Settings s = vesk::Settings::Instance();
+        s.StoreBaseUrl = "https://store.example/";
+        s.PrivacyBaseUrl = "https://pinwood.example/privacy";
+        vesk::Settings::Override(s);
+
+        UIContext::Reset();
+        rt.RegisterScene(0, {"Game", [] {
+                                 BuildGameScene();
+                                 AddGameScreens();
+                             }});
+        rt.LoadScene(0);
+        rt.StepFrames(2);
+        rt.AddInputSource(&tap);
+        FindScreens();
+    }
+    void TearDown() override {
+        rt.RemoveInputSource(&tap);
+        UrlOpener::Reset();
+        ScreenAds::Reset();
+        vesk::Settings::Reset();
+        UIContext::Reset();
+        Time::SetTimeScale(1);
+    }
+    void FindScreens() {
+        settings = UIContext::GetElement<UISettings>();
+        rating = UIContext::GetElement<UIRateUs>();
+        ASSERT_NE(settings, nullptr) << "the game scene loads UI/Settings";
+        ASSERT_NE(rating, nullptr);
+        InputManager::Instance()->InputDownEvent.Add([this](Vec2) { ++boardDowns; });
+    }
+    /// Frames of exactly 1/60 s on the manual clock.
+    void Seconds(double s) { rt.StepFrames(int(s * 60 + 0.5)); }
+    /// Taps the board and says whether the board heard it.
+    bool BoardHearsATap() {
+        const int before = boardDowns;
+        tap.Tap();
+        rt.StepFrames(2);
+        return boardDowns > before;
+    }
+    PlayerData& Player() { return *GameIgniter::Instance()->PlayerData; }
+    float KnobX() const { return settings->VibrationKnobImage->rectTransform()->AnchoredPosition().x; }
+    int FullStars() const {
+        int n = 0;
+        for (const auto& star : rating->StarImages) n += star->GetSprite() == rating->FullStarSprite;
+        return n;
+    }
+};
+
+TEST_F(SettingsScreensTest, TheBoardIgnoresTouchesWhileSettingsAreOpenAndFor03RealSecondsAfter) {
+    struct Case {
+        const char* name;
+        float timeScale;
+        double reopenAfter;  ///< seconds after the close at which it opens again; < 0: not reopened
+    };
+    const Case cases[] = {
+        {"closed", 1, -1},
+        {"closed while the game is paused (the guard runs on real time)", 0, -1},
+        {"reopened 0.2 s after closing", 1, 0.2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(BoardHearsATap()) << "a plain level in play takes touches";
+        Time::SetTimeScale(c.timeScale);
+        settings->Activate();
+        EXPECT_TRUE(settings->IsCanvasActive());
+        EXPECT_TRUE(InputManager::Instance()->IsInputDisabled);
+
+        settings->Deactivate();
+        EXPECT_FALSE(settings->IsCanvasActive());
+        if (c.reopenAfter >= 0) {
+            Seconds(c.reopenAfter);
+            settings->Activate();
+            Seconds(0.5);
+            EXPECT_TRUE(InputManager::Instance()->IsInputDisabled) << "the first close's call was stopped";
+            settings->Deactivate();
+        }
+        Seconds(0.25);
+        EXPECT_FALSE(BoardHearsATap()) << "the tap right after closing stays on the screen";
+        EXPECT_TRUE(InputManager::Instance()->IsInputDisabled) << "17 frames after the close";
+        rt.StepFrame();
+        EXPECT_FALSE(InputManager::Instance()->IsInputDisabled) << "0.3 s after the close";
+        EXPECT_TRUE(BoardHearsATap());
+        Time::SetTimeScale(1);
+    }
+}
+
+TEST_F(SettingsScreensTest, TheVibrationSwitchPulsesOnlyWhenSwitchedOnAndIsStored) {
+    GameIgniter::Instance()->Config->Model.AndroidVibrationEnabled = true;
+    settings->Activate();
+    EXPECT_EQ(KnobX(), UISettings::kKnobOnX);
+
+    haptics->ClearRequests();
+    settings->ToggleVibration();  // off
+    EXPECT_TRUE(Player().Model.VibrationDisabled);
+    EXPECT_EQ(KnobX(), UISettings::kKnobOffX);
+    EXPECT_TRUE(haptics->Requests().empty()) << "switching vibration off gives no pulse";
+
+    settings->ToggleVibration();  // on
+    EXPECT_EQ(KnobX(), UISettings::kKnobOnX);
+    ASSERT_EQ(haptics->Requests().size(), 1u);
+    EXPECT_EQ(haptics->Requests()[0].milliseconds, 20);
+
+    // Off again, then the game starts over from what is stored: the knob shows it off.
+    settings->ToggleVibration();
+    settings->Deactivate();
+    rt.LoadScene(0);
+    rt.StepFrames(2);
+    FindScreens();
+    EXPECT_TRUE(Player().Model.VibrationDisabled);
+    settings->Activate();
+    EXPECT_EQ(KnobX(), UISettings::kKnobOffX);
+}
+
+TEST_F(SettingsScreensTest, ThePrivacyButtonOpensThePrivacyPageAndRestoringPurchasesDoesNothing) {
+    settings->Activate();
+    settings->OnPrivacyPolicyButton();
+    settings->OnRestorePurchase();
+    EXPECT_EQ(opened, (std::vector<std::string>{"https://pinwood.example/privacy"}));
+    EXPECT_TRUE(settings->IsCanvasActive());
+}
+
+TEST_F(SettingsScreensTest, StarsFillUpToThePressedOneAndOnlyFiveOpenTheStorePage) {
+    const std::string store = "https://store.example/store/apps/details?id=com.pinwood.game";
+    struct Case {
+        int index;
+        bool opensStore;
+        bool closesAtOnce;
+    };
+    const Case cases[] = {{0, false, false}, {2, false, false}, {3, false, false}, {4, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("star " + std::to_string(c.index));
+        opened.clear();
+        rating->Activate();
+        EXPECT_EQ(rating->RateText->Content(), "Enjoying Pinwood?");
+        rating->OnStarPressed(c.index);
+        EXPECT_EQ(FullStars(), c.index + 1);
+        EXPECT_EQ(opened, c.opensStore ? std::vector<std::string>{store} : std::vector<std::string>{});
+        EXPECT_EQ(rating->IsCanvasActive(), !c.closesAtOnce);
+        Seconds(0.35);
+        EXPECT_EQ(rating->IsCanvasActive(), !c.closesAtOnce) << "open until 0.4 s have passed";
+        Seconds(0.1);
+        EXPECT_FALSE(rating->IsCanvasActive());
+        EXPECT_EQ(opened.size(), c.opensStore ? 1u : 0u);
+    }
+}
+
+TEST_F(SettingsScreensTest, TheRatingScreenRefusesBadStarsAndStoreAddresses) {
+    rating->Activate();
+    LogCapture log;
+    rating->OnStarPressed(5);
+    rating->OnStarPressed(-1);
+    EXPECT_EQ(FullStars(), 0);
+    EXPECT_TRUE(rating->IsCanvasActive());
+
+    // A store address that is missing or not a web or store address is logged, never opened.
+    for (const char* base : {"", "javascript:alert(1)", "file:///etc"}) {
+        SCOPED_TRACE(base);
+        vesk::Settings s = vesk::Settings::Instance();
+        s.StoreBaseUrl = base;
+        vesk::Settings::Override(s);
+        rating->Activate();
+        rating->OnStarPressed(4);
+        EXPECT_FALSE(rating->IsCanvasActive()) << "five stars still close the screen";
+    }
+    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(log.Contains(LogChannel::Error, "only http, https and store addresses are opened"));
+}
+
+TEST(UrlOpenerTest, OnlyWebAndStoreAddressesWithoutSpacesAreOpened) {
+    const std::pair<const char*, bool> cases[] = {
+        {"https://pinwood.example/privacy", true},
+        {"http://127.0.0.1:8787/store/store/apps/details?id=com.pinwood.game", true},
+        {"market://details?id=com.pinwood.game", true},
+        {"https://", false},
+        {"", false},
+        {"ftp://pinwood.example", false},
+        {"HTTPS://pinwood.example", false},
+        {"https://pinwood.example/a b", false},
+        {"https://pinwood.example/\n--flag", false},
+        {"/usr/bin/xterm", false},
+    };
+    for (const auto& [url, allowed] : cases) EXPECT_EQ(UrlOpener::IsAllowed(url), allowed) << url;
+}
+
+}  // namespace

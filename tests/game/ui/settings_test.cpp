@@ -1,20 +1,25 @@
 // The settings screen (input guard, vibration switch, privacy link), the rating screen and the
-// store address it opens, in the game scene with its real layouts.
+// store address it opens, and the game's debug options, in the game scene with its real layouts.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/debug/debug_panel.h"
 #include "engine/input.h"
 #include "engine/log.h"
+#include "engine/player_prefs.h"
+#include "engine/render/screen.h"
 #include "engine/runtime.h"
 #include "engine/time.h"
+#include "engine/tween/tween.h"
 #include "engine/ui/rect_transform.h"
 #include "game/game_igniter.h"
 #include "game/game_scene.h"
 #include "game/input_manager.h"
 #include "game/product.h"
+#include "game/ui/debug_options.h"
 #include "game/ui/game_screens.h"
 #include "game/ui/screen_ads.h"
 #include "game/ui/ui_rate_us.h"
@@ -252,6 +257,106 @@ TEST(UrlOpenerTest, OnlyWebAndStoreAddressesWithoutSpacesAreOpened) {
         {"/usr/bin/xterm", false},
     };
     for (const auto& [url, allowed] : cases) EXPECT_EQ(UrlOpener::IsAllowed(url), allowed) << url;
+}
+
+TEST_F(SettingsScreensTest, DebugOptionsListTheirCategoriesAndWriteTheGameRecordsAtOnce) {
+    DebugOptions& options = *DebugOptions::Instance();
+    EXPECT_EQ(options.Categories(),
+              (std::vector<std::string>{"Ads", "Utilities", "Gameplay", "Loop", "Player", "Camera"}));
+
+    struct Case {
+        const char* option;
+        const char* prefsKey;  ///< the stored record
+        const char* field;     ///< its field
+        double value;
+    };
+    const Case cases[] = {
+        {"Progress", PlayerData::kPrefsKey, "LevelsPassed", 12},
+        {"CurrentLevelId", PlayerData::kPrefsKey, "CurrentLevelId", 7},
+        {"SelectedTheme", PlayerData::kPrefsKey, "SelectedMaterialId", 3},
+        {"ProgressGap", GameConfig::kPrefsKey, "ProgressGap", 4},
+        {"PieceSpeed", GameConfig::kPrefsKey, "PieceForce", 95.5},
+        {"CameraFOV", GameConfig::kPrefsKey, "CameraFOV", 52},
+        {"CameraZ", GameConfig::kPrefsKey, "CameraZ", -12.5},
+    };
+    std::vector<std::string> announced;
+    const auto token =
+        options.PropertyChanged.Add([&](const std::string& name) { announced.push_back(name); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        const OptionsContainer::Option* o = options.Find(c.option);
+        ASSERT_NE(o, nullptr);
+        if (o->kind == OptionsContainer::Kind::Int) {
+            ASSERT_TRUE(options.SetInt(c.option, int(c.value)));
+            EXPECT_EQ(options.GetInt(c.option), int(c.value));
+        } else {
+            ASSERT_TRUE(options.SetFloat(c.option, float(c.value)));
+            EXPECT_FLOAT_EQ(options.GetFloat(c.option), float(c.value));
+        }
+        const Json stored = Json::parse(PlayerPrefs::GetString(c.prefsKey, "{}"));
+        EXPECT_DOUBLE_EQ(stored.value(c.field, 0.0), c.value) << "saved at once";
+        EXPECT_EQ(announced.back(), c.option);
+    }
+    options.PropertyChanged.Remove(token);
+}
+
+TEST_F(SettingsScreensTest, TheOpenDebugPanelHearsOfValuesTheGameChangesItself) {
+    Screen::SetResolution(540, 960);
+    InstallDebugOptions();
+    InstallDebugOptions();  // a second call lists the options no second time
+    DebugOptions& options = *DebugOptions::Instance();
+    std::vector<std::string> announced;
+    const auto token =
+        options.PropertyChanged.Add([&](const std::string& name) { announced.push_back(name); });
+    DebugPanel::Get().Open();
+    rt.StepFrame();
+    announced.clear();
+
+    Player().Model.LevelsPassed += 3;  // as a won level does
+    rt.StepFrames(3);
+    EXPECT_EQ(announced, (std::vector<std::string>{"Progress"})) << "once, on the next frame";
+
+    // Closed, nothing is watched: opening reads every value afresh.
+    DebugPanel::Get().Close();
+    Player().Model.LevelsPassed += 1;
+    rt.StepFrames(3);
+    EXPECT_EQ(announced.size(), 1u);
+    options.PropertyChanged.Remove(token);
+    EXPECT_EQ(options.PropertyChanged.Count(), 1u) << "only this runtime's panel listens";
+}
+
+TEST_F(SettingsScreensTest, DebugActionsTriggerAdsWipeTheProgressAndRestartTheScene) {
+    std::vector<std::string> ads;
+    ScreenAds table;
+    table.ShowInterstitial = [&](std::function<void()>, bool ignoreConditions) {
+        ads.push_back(ignoreConditions ? "interstitial, conditions ignored" : "interstitial");
+    };
+    table.ShowRewardedVideo = [&](std::function<void(bool)>, const std::string& place) {
+        ads.push_back("rewarded " + place);
+    };
+    ScreenAds::Install(table);
+    DebugOptions& options = *DebugOptions::Instance();
+    EXPECT_TRUE(options.Invoke("TryShowInter"));
+    EXPECT_TRUE(options.Invoke("TryShowRewarded"));
+    EXPECT_EQ(ads,
+              (std::vector<std::string>{"interstitial, conditions ignored", "rewarded test_sr_options"}));
+
+    ASSERT_TRUE(PlayerPrefs::HasKey(PlayerData::kPrefsKey));
+    EXPECT_TRUE(options.Invoke("DeletePlayerData"));
+    EXPECT_FALSE(PlayerPrefs::HasKey(PlayerData::kPrefsKey));
+
+    // Restart stops running tweens where they are and builds the scene again.
+    float value = 0;
+    Tweens::Get().To([&] { return value; }, [&](float v) { value = v; }, 1.0f, 1.0f);
+    rt.StepFrames(10);
+    const float stoppedAt = value;
+    const Ref<GameIgniter> before = GameIgniter::Instance();
+    EXPECT_TRUE(options.Invoke("Restart"));
+    rt.StepFrames(30);
+    EXPECT_EQ(value, stoppedAt);
+    EXPECT_FALSE(before) << "the scene's objects were made again";
+    EXPECT_NE(GameIgniter::Instance(), nullptr);
+    EXPECT_EQ(rt.ActiveSceneName(), "Game");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // store address it opens, and the game's debug options, in the game scene with its real layouts.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,23 +36,27 @@ namespace {
 using namespace engine;
 using namespace pinwood;
 
-/// One tap in the middle of the screen, on the board: down when asked, up on the next frame.
-class BoardTap final : public InputSource {
+/// One tap (by default in the middle of the screen, on the board): down when asked, up on the
+/// next frame.
+class Finger final : public InputSource {
   public:
-    void Tap() { pending_ = true; }
+    void Tap(Vec2 at = {270, 480}) {
+        point_ = at;
+        pending_ = true;
+    }
     void Pump(InputState& input, int64_t) override {
         if (down_) {
-            input.TouchUp(0, kPoint);
+            input.TouchUp(0, point_);
             down_ = false;
         } else if (pending_) {
-            input.TouchDown(0, kPoint);
+            input.TouchDown(0, point_);
             pending_ = false;
             down_ = true;
         }
     }
 
   private:
-    static constexpr Vec2 kPoint{270, 480};
+    Vec2 point_;
     bool pending_ = false;
     bool down_ = false;
 };
@@ -65,7 +70,7 @@ class SettingsScreensTest : public ::testing::Test {
     Runtime rt{std::make_unique<ManualClock>(), GameApplicationInfo((dir / "data").string())};
     platform::DesktopHaptics* haptics = nullptr;
     std::vector<std::string> opened;
-    BoardTap tap;
+    Finger tap;
     int boardDowns = 0;
     UISettings* settings = nullptr;
     UIRateUs* rating = nullptr;
@@ -80,6 +85,7 @@ class SettingsScreensTest : public ::testing::Test {
         s.PrivacyBaseUrl = "https://pinwood.example/privacy";
         vesk::Settings::Override(s);
 
+        Screen::SetResolution(540, 960);
         UIContext::Reset();
         rt.RegisterScene(0, {"Game", [] {
                                  BuildGameScene();
@@ -188,12 +194,51 @@ TEST_F(SettingsScreensTest, TheVibrationSwitchPulsesOnlyWhenSwitchedOnAndIsStore
     EXPECT_EQ(KnobX(), UISettings::kKnobOffX);
 }
 
-TEST_F(SettingsScreensTest, ThePrivacyButtonOpensThePrivacyPageAndRestoringPurchasesDoesNothing) {
+TEST_F(SettingsScreensTest, TapsOnTheLayoutsControlsReachTheScreens) {
+    Transform* layout = settings->transform()->Root();
     settings->Activate();
-    settings->OnPrivacyPolicyButton();
-    settings->OnRestorePurchase();
-    EXPECT_EQ(opened, (std::vector<std::string>{"https://pinwood.example/privacy"}));
-    EXPECT_TRUE(settings->IsCanvasActive());
+    rt.StepFrame();
+    // In order: each tap starts from where the one before left the screens.
+    struct Case {
+        const char* control;
+        std::function<void()> check;
+    };
+    const Case cases[] = {
+        {"SettingsScreen/Panel/Vibration/Toggle",
+         [&] {
+             EXPECT_TRUE(Player().Model.VibrationDisabled);
+             EXPECT_EQ(KnobX(), UISettings::kKnobOffX);
+         }},
+        {"SettingsScreen/Panel/PrivacyPolicy",
+         [&] { EXPECT_EQ(opened, (std::vector<std::string>{"https://pinwood.example/privacy"})); }},
+        {"SettingsScreen/Panel/RestorePurchase",
+         [&] {
+             EXPECT_EQ(opened.size(), 1u);
+             EXPECT_TRUE(settings->IsCanvasActive());
+         }},
+        {"SettingsScreen/Panel/RateUs",
+         [&] {
+             EXPECT_TRUE(rating->IsCanvasActive());
+             EXPECT_EQ(rating->RateText->Content(), "Enjoying Pinwood?");
+         }},
+        {"RateUsScreen/Panel/Stars/Star2",
+         [&] {
+             EXPECT_EQ(FullStars(), 3);
+             Seconds(0.45);
+             EXPECT_FALSE(rating->IsCanvasActive());
+             EXPECT_TRUE(settings->IsCanvasActive()) << "back on the settings";
+         }},
+        {"SettingsScreen/Panel/Close", [&] { EXPECT_FALSE(settings->IsCanvasActive()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control);
+        Transform* control = layout->Find(c.control);
+        ASSERT_NE(control, nullptr);
+        tap.Tap(control->gameObject()->GetComponent<RectTransform>()->ScreenRect().Center());
+        rt.StepFrames(2);
+        c.check();
+    }
+    EXPECT_EQ(boardDowns, 0) << "no tap on the screens reached the board";
 }
 
 TEST_F(SettingsScreensTest, StarsFillUpToThePressedOneAndOnlyFiveOpenTheStorePage) {

@@ -30,6 +30,7 @@
 #include "game/level_manager.h"
 #include "game/piece_actor.h"
 #include "game/product.h"
+#include "game/ui/debug_options.h"
 #include "game/ui/game_screens.h"
 #include "game/ui/screen_shots.h"
 #include "game_scene_setup.h"
@@ -615,6 +616,7 @@ int main(int argc, char** argv) {
             [](int v) { Time::SetTargetFrameRate(v); });
         options->AddAction("Application", "Quit", [] { Application::Quit(); });
         DebugPanel::Get().AddOptions(options);
+        pinwood::InstallDebugOptions();
     }
     int status = 0;
     if (scene == "engine")

@@ -219,6 +219,8 @@ DebugPanel::DebugPanel() : impl_(std::make_unique<Impl>()) {
 }
 
 DebugPanel::~DebugPanel() {
+    // Options may outlive this runtime's panel (a process-wide container): they must not call it.
+    for (Entry& e : containers_) e.options->PropertyChanged.Remove(e.token);
     if (impl_->watching) SDL_DelEventWatch(EventWatch, impl_.get());
     if (EventSystem* events = EventSystem::Current()) events->RemoveOverlay(overlayToken_);
     if (ImGui::GetCurrentContext() == impl_->context) ImGui::SetCurrentContext(nullptr);

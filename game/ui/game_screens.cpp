@@ -4,6 +4,7 @@
 #include "game/ui/game_ui.h"
 #include "game/ui/screen_shots.h"
 #include "game/ui/ui_chest.h"
+#include "game/ui/ui_settings.h"
 #include "game/ui/ui_shop.h"
 #include "game/ui_context.h"
 
@@ -14,6 +15,7 @@ const char* const kGameScreenLayouts[] = {
     nullptr,  // keeps the array non-empty while screens are added
     "UI/Chest",
     "UI/Shop",
+    "UI/Settings",
 };
 const int kGameScreenLayoutCount = int(sizeof kGameScreenLayouts / sizeof kGameScreenLayouts[0]);
 
@@ -33,6 +35,7 @@ void RegisterScreenShots() {
     // Each screen adds its own below, one call per screen.
     AddChestScreenShots();
     AddShopScreenShots();
+    AddSettingsScreenShots();
 }
 
 }  // namespace pinwood

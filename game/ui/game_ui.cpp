@@ -3,6 +3,8 @@
 #include "engine/resources.h"
 #include "engine/ui/ui.h"
 #include "game/ui/ui_chest.h"
+#include "game/ui/ui_rate_us.h"
+#include "game/ui/ui_settings.h"
 #include "game/ui/ui_shop.h"
 
 namespace pinwood {
@@ -24,6 +26,8 @@ void RegisterUIComponents() {
     engine::ComponentRegistry::Register<UIBackgroundPage>("UIBackgroundPage");
     engine::ComponentRegistry::Register<UIMaterialItemRefHolder>("UIMaterialItemRefHolder");
     engine::ComponentRegistry::Register<UIBackgroundItemRefHolder>("UIBackgroundItemRefHolder");
+    engine::ComponentRegistry::Register<UISettings>("UISettings");
+    engine::ComponentRegistry::Register<UIRateUs>("UIRateUs");
 }
 
 }  // namespace pinwood

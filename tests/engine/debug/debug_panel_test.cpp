@@ -96,3 +96,24 @@ TEST_F(DebugPanelTest, F1OpensItATapRunsAnActionAndTouchesOnItAreNotTheGames) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DebugPanelLifetimeTest, OptionsThatOutliveTheirRuntimesPanelNoLongerCallIt) {
+    auto options = std::make_shared<engine::OptionsContainer>("Game");
+    int value = 0;
+    options->AddInt(
+        "Player", "Progress", [&] { return value; }, [&](int v) { value = v; });
+    {
+        engine::Runtime first(std::make_unique<engine::ManualClock>());
+        engine::DebugPanel::Get().AddOptions(options);
+    }
+    // The first panel is gone; a write announces the change to no one but the second panel.
+    engine::Runtime second(std::make_unique<engine::ManualClock>());
+    engine::DebugPanel::Get().AddOptions(options);
+    EXPECT_TRUE(options->SetInt("Progress", 4));
+    EXPECT_EQ(options->PropertyChanged.Count(), 1u);
+    EXPECT_EQ(value, 4);
+}
+
+}  // namespace

@@ -254,7 +254,7 @@ TEST_F(RequestRunnerTest, AGetOfAFormTypeIsAPost) {
 
 TEST_F(RequestRunnerTest, FailuresBeforeSendingCallBackAtOnce) {
     Outcome serialise, noData, badKey;
-    RequestRunner::Post<Json>(RequestType::Ga, Json::parse("{}"), false, nullptr,
+    RequestRunner::Post<Json>(RequestType::Ga, GARequest{}, false, nullptr,
                               nullptr);  // silent: no callbacks
     RequestRunner::Post<Json>(RequestType::Ga, RawJson{""}, false, noData.Success(), noData.Error());
     EXPECT_EQ(noData.error.SDKError, SDKError::JSONNoDataError);
@@ -307,8 +307,8 @@ TEST_F(RequestRunnerTest, AThrowingSuccessCallbackIsFollowedByAnExceptionError) 
 
 TEST_F(RequestRunnerTest, ExtraHeadersGoOutInOrderAfterTheAgent) {
     Outcome o;
-    RequestRunner::Post<Json>(RequestType::GDPRSetConsent, Json{{"a", 1}}, false, o.Success(), o.Error(),
-                              {{"X-First", "1"}, {"X-Second", "2"}});
+    RequestRunner::Post<Json>(RequestType::GDPRSetConsent, Sample(RequestType::GDPRSetConsent), false,
+                              o.Success(), o.Error(), {{"X-First", "1"}, {"X-Second", "2"}});
     Finish(o);
     const Json headers = Emulator().Requests("GDPRSetConsent").back()["headers"];
     EXPECT_EQ(headers["X-First"], "1");

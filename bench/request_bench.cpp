@@ -40,14 +40,23 @@ size_t Discard(char*, size_t size, size_t n, void* out) {
     return size * n;
 }
 
+// A consent choice with every key of its record: the emulator runs strict and refuses any less.
+const engine::Json& SetConsentRecord() {
+    static const engine::Json record = {{"idfa", "bench-ad"},     {"bundle_id", "com.pinwood.game"},
+                                        {"locale", "DE"},         {"os", "android"},
+                                        {"app_version", "0.1.0"}, {"sdk_version", "1.0.0"},
+                                        {"device_id", "bench-1"}, {"gdpr_version", "v3"},
+                                        {"tarn_id", "pinwood"},   {"ac", true}};
+    return record;
+}
+
 // The same exchange with libcurl alone: one reused handle, the body encrypted once up front.
 void BM_PlainCurlLoop(benchmark::State& state) {
     EmulatorProcess& emulator = Emulator();
     if (!emulator.Ok()) return state.SkipWithError(emulator.Why().c_str());
     const vesk::Settings settings = SettingsFor(emulator.BaseUrl());
     const std::string url = settings.ConsentServiceUrl + "/s";
-    const std::string body =
-        vesk::Crpyto::TryEncrypt(R"({"consent":true,"user":"bench"})", settings.PayloadKey).text;
+    const std::string body = vesk::Crpyto::TryEncrypt(SetConsentRecord().dump(), settings.PayloadKey).text;
     CURL* h = curl_easy_init();
     curl_slist* headers = curl_slist_append(nullptr, "Content-Type: text/plain");
     headers = curl_slist_append(headers, "X-Vesk-Agent: com.pinwood.game 0.1.0 Android pinwood");
@@ -61,7 +70,10 @@ void BM_PlainCurlLoop(benchmark::State& state) {
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &answer);
     for (auto _ : state) {
         answer.clear();
-        if (curl_easy_perform(h) != CURLE_OK) return state.SkipWithError("plain request failed");
+        long status = 0;
+        if (curl_easy_perform(h) != CURLE_OK ||
+            curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status != 200)
+            return state.SkipWithError("plain request failed");
         benchmark::DoNotOptimize(answer.size());
     }
     curl_slist_free_all(headers);
@@ -78,7 +90,7 @@ void BM_RequestRunner(benchmark::State& state) {
     app.dataDirectory = pinwood_test::FreshDir("request_bench", "app").string();
     engine::Runtime rt(std::make_unique<engine::ManualClock>(), app);
     vesk::Settings::Override(SettingsFor(emulator.BaseUrl()));
-    const engine::Json record = {{"consent", true}, {"user", "bench"}};
+    const engine::Json& record = SetConsentRecord();
     int done = 0, failed = 0;
     auto success = [&](const engine::Json&) { ++done; };
     auto error = [&](const vesk::RequestError&) { ++failed; };

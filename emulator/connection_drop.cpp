@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -37,7 +38,7 @@ int LocalPort(const sockaddr_storage& address) {
 
 }  // namespace
 
-bool DropConnection(int localPort, const std::string& remoteAddr, int remotePort) {
+int FindConnection(int localPort, const std::string& remoteAddr, int remotePort) {
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
         const int fd = std::atoi(entry.path().filename().c_str());
@@ -46,7 +47,19 @@ bool DropConnection(int localPort, const std::string& remoteAddr, int remotePort
         if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLen) != 0) continue;
         if (LocalPort(local) != localPort) continue;
         if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLen) != 0) continue;
-        if (!SamePeer(peer, remoteAddr, remotePort)) continue;
+        if (SamePeer(peer, remoteAddr, remotePort)) return fd;
+    }
+    return -1;
+}
+
+bool PeerClosed(int fd) {
+    pollfd p{fd, POLLRDHUP, 0};
+    return poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+bool DropConnection(int localPort, const std::string& remoteAddr, int remotePort) {
+    const int fd = FindConnection(localPort, remoteAddr, remotePort);
+    if (fd >= 0) {
         // Linger 0: the owner's close sends a reset instead of a clean end.
         const linger reset{1, 0};
         setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof(reset));

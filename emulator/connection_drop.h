@@ -12,6 +12,13 @@ namespace vesk::emulator {
 /// open for its owner, which then fails to write and closes it. False when no such socket exists.
 bool DropConnection(int localPort, const std::string& remoteAddr, int remotePort);
 
+/// The descriptor of the connection between `localPort` and `remoteAddr`:`remotePort`; -1 when
+/// there is none. It stays valid while the request on it is being handled.
+int FindConnection(int localPort, const std::string& remoteAddr, int remotePort);
+
+/// True once the client of connection `fd` has closed its end or the connection has failed.
+bool PeerClosed(int fd);
+
 /// Ends every accepted connection on `localPort` (a clean shutdown, not a reset), so that threads
 /// waiting on idle keep-alive connections return at once when the server stops.
 void CloseConnections(int localPort);

@@ -15,13 +15,16 @@
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <random>
+#include <sstream>
 #include <thread>
 
 #include "emulator/connection_drop.h"
 #include "emulator/event_store.h"
+#include "emulator/saved_state.h"
 #include "emulator/scenario.h"
 #include "sdk/crypto/crpyto.h"
 
@@ -266,6 +269,18 @@ bool ParseEventQuery(const httplib::Request& req, EventQuery* query, std::string
     return true;
 }
 
+// How a service request came, for the contract check.
+RequestShape ShapeOf(const httplib::Request& req, const std::string& payload) {
+    RequestShape shape;
+    shape.method = req.method;
+    shape.contentType = req.get_header_value("Content-Type");
+    if (req.has_header("X-Vesk-Agent")) shape.agent = req.get_header_value("X-Vesk-Agent");
+    shape.form = req.is_multipart_form_data();
+    for (const auto& [name, part] : req.files) shape.formFields.push_back(name);
+    shape.hasBody = !payload.empty();
+    return shape;
+}
+
 std::string ContentTypeOf(const std::string& name) {
     const size_t dot = name.rfind('.');
     const std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
@@ -291,7 +306,11 @@ struct Emulator::State {
     int64_t nextSeq = 1;
     std::mt19937 rng;
     bool stopping = false;
-    std::condition_variable wake;  // ends latency waits when the server stops
+    std::condition_variable wake;  // ends latency waits and hangs when the server stops
+    uint64_t stateChanges = 0;     // counts changes of `scenario`, for SaveState
+
+    std::mutex saveMutex;  // one writer of the state file at a time
+    uint64_t savedChanges = 0;
 
     httplib::Server server;
     std::thread thread;
@@ -315,10 +334,35 @@ struct Emulator::State {
     void HandleService(const Route& route, const httplib::Request& req, httplib::Response& res);
     void HandleAdmin(const httplib::Request& req, httplib::Response& res);
     void Record(Json entry);
-    // Applies the request's fault, if any. True when the fault has answered (or cut off) the request.
-    bool ApplyFault(const std::string& service, const httplib::Request& req, httplib::Response& res,
-                    Json& entry);
+    // What the fault check leaves to do: nothing (the fault answered or cut the request off),
+    // serve it, or serve it and then fail its answer (the lost acknowledgement) with `lost`.
+    enum class Faulted { Handled, Serve, ServeThenFail };
+    Faulted ApplyFault(const Route& route, const httplib::Request& req, httplib::Response& res, Json& entry,
+                       Fault* lost);
+    // Holds a hung request until its client leaves, the server stops or the hang limit passes.
+    void Hang(const httplib::Request& req);
+    // Writes the scenario's state to the data folder (none in memory) when it changed.
+    void SaveState();
 };
+
+void Emulator::State::SaveState() {
+    if (options.dataDir.empty()) return;
+    std::lock_guard save(saveMutex);
+    Json state;
+    uint64_t changes = 0;
+    {
+        std::lock_guard lock(mutex);
+        changes = stateChanges;
+        if (changes == savedChanges && changes != 0) return;
+        state = ScenarioState(scenario);
+    }
+    std::string why;
+    if (!WriteFileWhole(std::filesystem::path(options.dataDir) / kStateFileName, Dump(state), &why)) {
+        LogError("vesk-emulator: keeping the state failed: " + why);
+        return;
+    }
+    savedChanges = changes;
+}
 
 void Emulator::State::Record(Json entry) {
     std::lock_guard lock(mutex);
@@ -331,41 +375,66 @@ void Emulator::State::Record(Json entry) {
 
 // [SECTION] Service requests
 
-bool Emulator::State::ApplyFault(const std::string& service, const httplib::Request& req,
-                                 httplib::Response& res, Json& entry) {
+void Emulator::State::Hang(const httplib::Request& req) {
+    const int fd = FindConnection(port, req.remote_addr, req.remote_port);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(Fault::kHangLimitMs);
+    std::unique_lock lock(mutex);
+    // The client's hang-up is seen by polling its socket; the server's stop wakes the wait at once.
+    while (!stopping && std::chrono::steady_clock::now() < until && !(fd >= 0 && PeerClosed(fd)))
+        wake.wait_for(lock, std::chrono::milliseconds(50), [this] { return stopping; });
+}
+
+Emulator::State::Faulted Emulator::State::ApplyFault(const Route& route, const httplib::Request& req,
+                                                     httplib::Response& res, Json& entry, Fault* lost) {
+    const std::string service(Info(route.service).name);
     Fault fault;
-    bool failRoll = false;
+    bool fails = false;
+    bool counted = false;
     {
         std::lock_guard lock(mutex);
-        const Fault* active = scenario.FaultFor(service);
-        if (!active) return false;
+        Fault* active = scenario.FaultFor(route.endpoint, service);
+        if (!active) return Faulted::Serve;
         fault = *active;
-        failRoll =
-            fault.errorRate > 0 && std::uniform_real_distribution<double>(0.0, 1.0)(rng) < fault.errorRate;
+        if (active->outage || active->hang) {
+            // Neither answers: nothing is counted.
+        } else if (active->failNext > 0) {
+            fails = counted = true;
+            --active->failNext;
+            ++stateChanges;
+        } else {
+            fails = fault.errorRate > 0 &&
+                    std::uniform_real_distribution<double>(0.0, 1.0)(rng) < fault.errorRate;
+        }
     }
-    if (fault.outage) {
-        entry["outcome"] = "dropped";
+    if (counted) SaveState();  // a count left over survives a restart
+    if (fault.outage || fault.hang) {
+        entry["outcome"] = fault.outage ? "dropped" : "hung";
         entry["status"] = 0;
         Record(entry);
+        if (fault.hang) Hang(req);
         if (!DropConnection(port, req.remote_addr, req.remote_port)) {
             // The socket was not found (it should always be): refuse as plainly as HTTP allows.
-            SetJson(res, 503, Json{{"status", "outage"}});
+            SetJson(res, 503, Json{{"status", fault.outage ? "outage" : "hung"}});
         }
-        return true;
+        return Faulted::Handled;
     }
     if (fault.latencyMs > 0) {
         std::unique_lock lock(mutex);
         wake.wait_for(lock, std::chrono::milliseconds(fault.latencyMs), [this] { return stopping; });
         entry["latency_ms"] = fault.latencyMs;  // the request log says which answers were held back
     }
-    if (!failRoll) return false;
+    if (!fails) return Faulted::Serve;
+    if (fault.lostAck) {
+        *lost = fault;
+        return Faulted::ServeThenFail;
+    }
     res.status = fault.status;
     for (const auto& [name, value] : fault.headers) res.set_header(name.c_str(), value);
     res.set_content(fault.body, "text/plain");
     entry["outcome"] = "fault";
     entry["status"] = fault.status;
     Record(entry);
-    return true;
+    return Faulted::Handled;
 }
 
 void Emulator::State::HandleService(const Route& route, const httplib::Request& req, httplib::Response& res) {
@@ -377,7 +446,9 @@ void Emulator::State::HandleService(const Route& route, const httplib::Request& 
     entry["method"] = req.method;
     entry["path"] = req.path;
     entry["headers"] = HeadersJson(req.headers);
-    if (ApplyFault(service, req, res, entry)) return;
+    Fault lost;
+    const Faulted faulted = ApplyFault(route, req, res, entry, &lost);
+    if (faulted == Faulted::Handled) return;
 
     auto reject = [&](const std::string& reason) {
         entry["outcome"] = "rejected";
@@ -425,10 +496,25 @@ void Emulator::State::HandleService(const Route& route, const httplib::Request& 
     entry["raw"] = payload;
 
     bool plainBodies = false;
+    ContractMode contract = ContractMode::Lenient;
     {
         std::lock_guard lock(mutex);
         plainBodies = scenario.plainBodies;
+        contract = scenario.contract;
     }
+    std::vector<std::string> violations =
+        CheckTransport(route.endpoint, ShapeOf(req, payload), settings.gameId);
+    // Strict: off contract is refused as soon as it shows; lenient: noted, and served on.
+    auto offContract = [&] {
+        if (violations.empty()) return false;
+        entry["violations"] = violations;
+        if (contract == ContractMode::Strict) {
+            reject("off contract: " + JoinViolations(violations));
+            return true;
+        }
+        return false;
+    };
+    if (offContract()) return;
     Json request = nullptr;
     bool encrypted = false;
     if (!payload.empty()) {
@@ -452,6 +538,13 @@ void Emulator::State::HandleService(const Route& route, const httplib::Request& 
     }
     entry["encrypted"] = encrypted;
     entry["request"] = request;
+    const size_t transportViolations = violations.size();
+    for (std::string& v : CheckRecord(route.endpoint, request)) violations.push_back(std::move(v));
+    if (violations.size() > transportViolations && offContract()) return;
+    if (!violations.empty()) {
+        LogWarning("vesk-emulator: off contract (served, lenient) " + req.method + " " + req.path + ": " +
+                   JoinViolations(violations));
+    }
 
     if (route.endpoint == "Analytics") {
         if (!request.is_object() || !request.contains("event_id") || !request["event_id"].is_string() ||
@@ -484,6 +577,17 @@ void Emulator::State::HandleService(const Route& route, const httplib::Request& 
     FillPerRequest(route.endpoint, request, answer);
     entry["answer"] = answer;
 
+    if (faulted == Faulted::ServeThenFail) {
+        // Served and stored; only the answer is lost on its way back.
+        res.status = lost.status;
+        for (const auto& [name, value] : lost.headers) res.set_header(name.c_str(), value);
+        res.set_content(lost.body, "text/plain");
+        entry["outcome"] = "lost_ack";
+        entry["status"] = lost.status;
+        Record(entry);
+        return;
+    }
+
     // Answer in kind for remote config; everything else is always encrypted (the SDK always decrypts).
     if (route.service == ServiceId::RemoteConfig && !encrypted) {
         entry["outcome"] = "answered";
@@ -513,7 +617,17 @@ thread_local bool tDispatched = false;
 
 void Emulator::State::Dispatch(const httplib::Request& req, httplib::Response& res) {
     tDispatched = true;
-    if (StartsWith(req.path, kAdminPrefix)) return HandleAdmin(req, res);
+    if (StartsWith(req.path, kAdminPrefix)) {
+        HandleAdmin(req, res);
+        if (req.method != "GET" && res.status == 200) {
+            {
+                std::lock_guard lock(mutex);
+                ++stateChanges;
+            }
+            SaveState();
+        }
+        return;
+    }
     if (auto it = routes.find(req.path); it != routes.end()) return HandleService(it->second, req, res);
     if (!crossPromoPrefix.empty() && req.method == "GET") {
         if (StartsWith(req.path, crossPromoPrefix + "/videos/")) {
@@ -562,6 +676,7 @@ void Emulator::State::HandleAdmin(const httplib::Request& req, httplib::Response
                        Json{{"listening", BaseUrl()},
                             {"services", services},
                             {"plain_bodies", scenario.plainBodies},
+                            {"contract", ContractModeName(scenario.contract)},
                             {"requests", requests.size()},
                             {"events", store->Count()},
                             {"event_store", store->File()}});
@@ -665,9 +780,7 @@ void Emulator::State::HandleAdmin(const httplib::Request& req, httplib::Response
     }
     if (StartsWith(route, "faults/")) {
         const std::string service = route.substr(std::string_view("faults/").size());
-        if (service != kAllServices && !ServiceByName(service)) {
-            return SetAdminError(res, 404, "no service named " + service);
-        }
+        if (!IsFaultKey(service)) return SetAdminError(res, 404, "no endpoint or service named " + service);
         if (method == "PUT") {
             const std::optional<Json> json = body();
             if (!json) return;
@@ -683,6 +796,39 @@ void Emulator::State::HandleAdmin(const httplib::Request& req, httplib::Response
             scenario.faults.erase(service);
             return SetJson(res, 200, Json{{"ok", true}});
         }
+    }
+    if (route == "contract" && method == "GET") {
+        std::lock_guard lock(mutex);
+        return SetJson(
+            res, 200, Json{{"mode", ContractModeName(scenario.contract)}, {"endpoints", DescribeContract()}});
+    }
+    if (route == "contract" && method == "PUT") {
+        const std::optional<Json> json = body();
+        if (!json) return;
+        const auto mode = json->is_object() && json->contains("mode") && (*json)["mode"].is_string()
+                              ? ContractModeByName((*json)["mode"].get<std::string>())
+                              : std::nullopt;
+        if (!mode)
+            return SetAdminError(res, 400, "the body is {\"mode\": \"strict\"} or {\"mode\": \"lenient\"}");
+        std::lock_guard lock(mutex);
+        scenario.contract = *mode;
+        return SetJson(res, 200, Json{{"mode", ContractModeName(*mode)}});
+    }
+    if (route == "export" && method == "GET") {
+        Json state;
+        {
+            std::lock_guard lock(mutex);
+            state = ScenarioState(scenario);
+        }
+        std::string why;
+        const std::optional<std::string> text = ExportText(state, *store, &why);
+        if (!text) {
+            LogError("vesk-emulator: exporting failed: " + why);
+            return SetAdminError(res, 500, "event store: " + why);
+        }
+        res.status = 200;
+        res.set_content(*text, "application/json");
+        return;
     }
     if (route == "scenario" && method == "POST") {
         const std::optional<Json> document = body();
@@ -740,17 +886,61 @@ bool Emulator::Start(std::string* error) {
     if (s.settings.payloadKey.size() != Crpyto::KeySize) return fail("the payload key must be 32 characters");
     s.key = s.settings.payloadKey;
 
+    // What reset returns to: the built-in answers, the scenario file, the contract option. The
+    // running state starts from what the data folder kept, or an import, with the same on top.
+    const auto commandLine = [&s](Scenario& scenario, std::string* why) {
+        if (!s.options.scenarioFile.empty() && !scenario.ApplyFile(s.options.scenarioFile, why)) return false;
+        if (s.options.contract) scenario.contract = *s.options.contract;
+        return true;
+    };
     Scenario scenario = Scenario::Defaults(s.settings.plainBodies);
-    if (!s.options.scenarioFile.empty()) {
-        std::string why;
-        if (!scenario.ApplyFile(s.options.scenarioFile, &why)) return fail(why);
-    }
-    s.startScenario = scenario;
-    s.scenario = std::move(scenario);
-
     std::string why;
+    if (!commandLine(scenario, &why)) return fail(why);
+    s.startScenario = scenario;
+
     s.store = EventStore::Open(s.options.dataDir, &why);
     if (!s.store) return fail(why);
+
+    Scenario running = Scenario::Defaults(s.settings.plainBodies);
+    bool restored = false;
+    if (!s.options.dataDir.empty()) {
+        const std::filesystem::path file = std::filesystem::path(s.options.dataDir) / kStateFileName;
+        std::ifstream in(file, std::ios::binary);
+        if (in) {
+            std::stringstream text;
+            text << in.rdbuf();
+            const Json state = Json::parse(text.str(), nullptr, false);
+            if (state.is_discarded() || !RestoreScenarioState(state, &running, &why)) {
+                // A damaged state file must not keep the emulator down: start afresh, say so.
+                LogWarning("vesk-emulator: the kept state in " + file.string() + " is not usable (" +
+                           (state.is_discarded() ? std::string("not JSON") : why) +
+                           "); starting from the defaults");
+                running = Scenario::Defaults(s.settings.plainBodies);
+            } else {
+                // Whether plain bodies come is the settings' to say (DebugMode), at every start.
+                running.plainBodies = s.settings.plainBodies;
+                restored = true;
+            }
+        }
+    }
+    if (!s.options.importFile.empty()) {
+        std::ifstream in(s.options.importFile, std::ios::binary);
+        if (!in) return fail("cannot read the export " + s.options.importFile);
+        std::stringstream text;
+        text << in.rdbuf();
+        const Json document = Json::parse(text.str(), nullptr, false);
+        if (document.is_discarded()) return fail("the export " + s.options.importFile + " is not valid JSON");
+        size_t merged = 0;
+        if (!ImportExport(document, &running, *s.store, &merged, &why))
+            return fail(s.options.importFile + ": " + why);
+        restored = true;
+    }
+    if (restored) {
+        if (!commandLine(running, &why)) return fail(why);
+        s.scenario = std::move(running);
+    } else {
+        s.scenario = std::move(scenario);
+    }
 
     s.routes.clear();
     for (Route& route : BuildRoutes(s.settings.prefixes)) s.routes[route.path] = route;
@@ -832,6 +1022,7 @@ bool Emulator::Start(std::string* error) {
         return fail("the server did not start");
     }
     s.running = true;
+    s.SaveState();
     return true;
 }
 

@@ -38,10 +38,23 @@
 //   GET    events/counts                  events and deliveries (repeats included) by event type
 //   DELETE events
 //   GET    answers, answers/ENDPOINT; PUT answers/ENDPOINT (replace); PATCH answers/ENDPOINT (merge)
-//   GET    faults; PUT faults/SERVICE|all; DELETE faults/SERVICE|all; DELETE faults
+//   GET    faults; PUT faults/KEY; DELETE faults/KEY; DELETE faults   KEY: an endpoint
+//                                         ("Stepback"), a service ("config") or all
+//   GET    contract                       the mode and every endpoint's contract, with a sample record
+//   PUT    contract {"mode": "strict"|"lenient"}
 //   POST   scenario                       apply a scenario document (emulator/scenario.h)
 //   POST   reset                          back to the start: defaults plus --scenario, no requests,
 //                                         no events
+//   GET    export                         the whole state and every event (emulator/saved_state.h);
+//                                         --import FILE restores one at start
+//
+// The contract (emulator/contract.h): each service request is checked against its endpoint's
+// method, worker, content type, agent header and record. Strict: 400 {"status": "rejected",
+// "reason": "off contract: ..."}; lenient: served, with "violations" in its request log entry.
+//
+// With a data folder the state beyond the events (answers, faults, plain bodies, contract mode)
+// is kept there as well and restored at the next start; --scenario and --contract then apply
+// over it.
 //
 // Listing events: FILTERS are event_type=A[,B...], event_id=, from_ms=/to_ms= (the event's own
 // "event_timestamp", from inclusive, to exclusive), received_from_ms=/received_to_ms= (its first
@@ -59,6 +72,7 @@
 #include <optional>
 #include <string>
 
+#include "emulator/contract.h"
 #include "emulator/emulator_settings.h"
 
 namespace vesk::emulator {
@@ -75,6 +89,11 @@ struct EmulatorOptions {
     std::string scenarioFile;
     /// Seed of the error-rate rolls (repeatable runs); none: random.
     std::optional<uint32_t> seed;
+    /// How off-contract requests are met (emulator/contract.h), over the scenario's setting;
+    /// none: the scenario's (lenient by default).
+    std::optional<ContractMode> contract;
+    /// An export to restore at start (its state, and its events merged by id).
+    std::string importFile;
 };
 
 class Emulator {

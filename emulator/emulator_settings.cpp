@@ -76,6 +76,8 @@ std::optional<EmulatorSettings> EmulatorSettings::FromJson(const nlohmann::json&
         return std::nullopt;
     }
     out.plainBodies = debug || development;
+    if (auto game = json.find("TarnGameId"); game != json.end() && game->is_string())
+        out.gameId = game->get<std::string>();
 
     std::optional<int> firstPort;
     bool portsAgree = true;

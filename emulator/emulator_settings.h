@@ -21,6 +21,8 @@ struct EmulatorSettings {
     bool plainBodies = false;
     /// Path prefix per service, in `kServices` order; empty when the setting is absent or empty.
     std::array<std::string, kServices.size()> prefixes;
+    /// "TarnGameId": the game id that ends the SDK's agent header; empty when absent.
+    std::string gameId;
     /// The port the service URLs name, when they agree on one (the emulator's default port).
     std::optional<int> port;
 

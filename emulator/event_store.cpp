@@ -256,6 +256,44 @@ std::optional<bool> EventStore::Add(const std::string& eventId, const std::strin
     return fresh;
 }
 
+std::optional<size_t> EventStore::Merge(const std::vector<StoredEvent>& events, std::string* error) {
+    std::lock_guard lock(mutex_);
+    if (!Exec(db_, "BEGIN IMMEDIATE", error)) return std::nullopt;
+    auto fail = [&]() -> std::optional<size_t> {
+        if (error) *error = sqlite3_errmsg(db_);
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        return std::nullopt;
+    };
+    const int64_t before = SingleInt(db_, "SELECT COUNT(*) FROM events");
+    {
+        Statement insert(
+            db_, std::string(kInsert) +
+                     " ON CONFLICT(event_id) DO UPDATE SET received = max(received, excluded.received),"
+                     " first_received_ms = min(first_received_ms, excluded.first_received_ms),"
+                     " last_received_ms = max(last_received_ms, excluded.last_received_ms)");
+        if (!insert) return fail();
+        for (const StoredEvent& e : events) {
+            sqlite3_reset(insert.stmt);
+            insert.Bind(1, e.eventId);
+            insert.Bind(2, e.eventType);
+            insert.Bind(3, EventTimeMs(e.event));
+            insert.Bind(4, std::max<int64_t>(e.received, 1));
+            insert.Bind(5, e.firstReceivedMs);
+            insert.Bind(6, std::max(e.firstReceivedMs, e.lastReceivedMs));
+            insert.Bind(7, e.event.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+            if (sqlite3_step(insert.stmt) != SQLITE_DONE) return fail();
+        }
+    }
+    std::string why;
+    if (!Exec(db_, "COMMIT", &why)) {
+        if (error) *error = why;
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        return std::nullopt;
+    }
+    ++writes_;
+    return static_cast<size_t>(SingleInt(db_, "SELECT COUNT(*) FROM events") - before);
+}
+
 std::optional<EventPage> EventStore::List(const EventQuery& query, std::string* error) const {
     std::lock_guard lock(mutex_);
     const std::string conditions = Conditions(query);

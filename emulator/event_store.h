@@ -94,6 +94,17 @@ class EventStore {
     std::optional<bool> Add(const std::string& eventId, const std::string& eventType,
                             const nlohmann::ordered_json& event, int64_t nowMs, std::string* error);
 
+    /// An event as another store held it (an export's row).
+    struct StoredEvent {
+        std::string eventId, eventType;
+        nlohmann::ordered_json event;
+        int64_t received = 1, firstReceivedMs = 0, lastReceivedMs = 0;
+    };
+    /// Merges events by "event_id", all in one transaction: a new id is stored, a known one stays
+    /// once (its delivery count the larger of the two, its first and last delivery the earlier
+    /// and the later). The number of new events; none, with the reason, when nothing was stored.
+    std::optional<size_t> Merge(const std::vector<StoredEvent>& events, std::string* error);
+
     /// One page of the events matching `query`; none, with the reason, when the database failed.
     std::optional<EventPage> List(const EventQuery& query, std::string* error) const;
     /// Events and deliveries by type, and their totals.

@@ -212,8 +212,10 @@ bool Fail(std::string* error, std::string message) {
 }  // namespace
 
 Json Fault::ToJson() const {
-    return Json{{"outage", outage}, {"latency_ms", latencyMs}, {"error_rate", errorRate}, {"status", status},
-                {"body", body},     {"headers", headers}};
+    return Json{
+        {"outage", outage},        {"hang", hang},        {"latency_ms", latencyMs}, {"fail_next", failNext},
+        {"error_rate", errorRate}, {"lost_ack", lostAck}, {"status", status},        {"body", body},
+        {"headers", headers}};
 }
 
 std::optional<Fault> Fault::FromJson(const Json& json, std::string* error) {
@@ -225,6 +227,13 @@ std::optional<Fault> Fault::FromJson(const Json& json, std::string* error) {
     for (const auto& [key, value] : json.items()) {
         if (key == "outage" && value.is_boolean()) {
             fault.outage = value.get<bool>();
+        } else if (key == "hang" && value.is_boolean()) {
+            fault.hang = value.get<bool>();
+        } else if (key == "lost_ack" && value.is_boolean()) {
+            fault.lostAck = value.get<bool>();
+        } else if (key == "fail_next" && value.is_number_integer() && value.get<int64_t>() >= 0 &&
+                   value.get<int64_t>() <= kMaxFailNext) {
+            fault.failNext = value.get<int>();
         } else if (key == "latency_ms" && value.is_number_integer() && value.get<int64_t>() >= 0 &&
                    value.get<int64_t>() <= 60000) {
             fault.latencyMs = value.get<int>();
@@ -247,12 +256,16 @@ std::optional<Fault> Fault::FromJson(const Json& json, std::string* error) {
             }
         } else {
             Fail(error, "fault field \"" + key +
-                            "\" is unknown or out of range (outage: bool, latency_ms: 0..60000, "
-                            "error_rate: 0..1, status: 100..599, body: text, headers: object of texts)");
+                            "\" is unknown or out of range (outage: bool, hang: bool, latency_ms: 0..60000, "
+                            "fail_next: 0..1000000, error_rate: 0..1, lost_ack: bool, status: 100..599, "
+                            "body: text, headers: object of texts)");
             return std::nullopt;
         }
     }
-    if (!json.contains("error_rate")) fault.errorRate = json.contains("status") ? 1.0 : 0.0;
+    if (!json.contains("error_rate")) {
+        const bool failsAll = (json.contains("status") || fault.lostAck) && !json.contains("fail_next");
+        fault.errorRate = failsAll ? 1.0 : 0.0;
+    }
     return fault;
 }
 
@@ -296,8 +309,8 @@ bool Scenario::Apply(const Json& document, const std::filesystem::path& baseDir,
         } else if (key == "faults") {
             if (!value.is_object()) return Fail(error, "\"faults\" is an object of service names");
             for (const auto& [service, fault] : value.items()) {
-                if (service != kAllServices && !ServiceByName(service)) {
-                    return Fail(error, "no service named \"" + service + "\"");
+                if (!IsFaultKey(service)) {
+                    return Fail(error, "no endpoint or service named \"" + service + "\"");
                 }
                 if (fault.is_null()) {
                     next.faults.erase(service);
@@ -311,6 +324,11 @@ bool Scenario::Apply(const Json& document, const std::filesystem::path& baseDir,
         } else if (key == "plain_bodies") {
             if (!value.is_boolean()) return Fail(error, "\"plain_bodies\" is true or false");
             next.plainBodies = value.get<bool>();
+        } else if (key == "contract") {
+            const std::optional<ContractMode> mode =
+                value.is_string() ? ContractModeByName(value.get<std::string>()) : std::nullopt;
+            if (!mode) return Fail(error, "\"contract\" is \"strict\" or \"lenient\"");
+            next.contract = *mode;
         } else if (key == "videos") {
             if (!value.is_object()) return Fail(error, "\"videos\" is an object of file names to paths");
             for (const auto& [name, path] : value.items()) {
@@ -325,8 +343,8 @@ bool Scenario::Apply(const Json& document, const std::filesystem::path& baseDir,
                 next.videos[name] = bytes.str();
             }
         } else {
-            return Fail(error,
-                        "unknown scenario member \"" + key + "\" (answers, faults, plain_bodies, videos)");
+            return Fail(error, "unknown scenario member \"" + key +
+                                   "\" (answers, faults, plain_bodies, contract, videos)");
         }
     }
     *this = std::move(next);
@@ -347,7 +365,12 @@ bool Scenario::ApplyFile(const std::string& file, std::string* error) {
     return true;
 }
 
-const Fault* Scenario::FaultFor(const std::string& service) const {
+bool IsFaultKey(const std::string& name) {
+    return name == kAllServices || ServiceByName(name) || EndpointService(name);
+}
+
+Fault* Scenario::FaultFor(const std::string& endpoint, const std::string& service) {
+    if (auto it = faults.find(endpoint); it != faults.end()) return &it->second;
     if (auto it = faults.find(service); it != faults.end()) return &it->second;
     if (auto it = faults.find(std::string(kAllServices)); it != faults.end()) return &it->second;
     return nullptr;

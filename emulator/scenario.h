@@ -9,13 +9,17 @@
 //       "GDPRGetConsent": {"needs_consent": true},
 //       "RemoteConfig": {"entries": {"sb": "7"}}
 //     },
-//     "faults": {                        // per service or "all": replaces that fault; null clears it
-//       "analytics": {"status": 500, "error_rate": 0.5, "body": "busy"},
+//     "faults": {                        // per endpoint, service or "all": replaces that fault;
+//       "analytics": {"status": 500, "error_rate": 0.5, "body": "busy"},   // null clears it
 //       "remote_config": {"status": 429, "headers": {"Retry-After": "1"}},
 //       "all": {"latency_ms": 20},
-//       "prediction": {"outage": true}
+//       "prediction": {"outage": true},
+//       "Stepback": {"fail_next": 2, "status": 503},   // an endpoint: the request type's name
+//       "GetGameConfig": {"hang": true},
+//       "Analytics": {"fail_next": 1, "lost_ack": true}
 //     },
 //     "plain_bodies": true,              // accept unencrypted JSON bodies (debug builds)
+//     "contract": "strict",              // or "lenient" (emulator/contract.h)
 //     "videos": {"woodland.mp4": "videos/woodland.mp4"}  // served files, paths relative to the document
 //   }
 //
@@ -29,21 +33,33 @@
 
 #include <nlohmann/json.hpp>
 
+#include "emulator/contract.h"
+
 namespace vesk::emulator {
 
 using Json = nlohmann::ordered_json;
 
-/// How one service (or every service) misbehaves. Checked in this order for each request:
-/// outage, then latency, then the error roll.
+/// How one endpoint, one service or every service misbehaves. A request takes its endpoint's
+/// fault, else its service's, else the one for "all". Checked in this order for each request:
+/// outage, hang, latency, then whether it fails: the next `failNext` do, then a share
+/// `errorRate` of the rest.
 struct Fault {
     /// Requests are cut off without an answer: the connection is dropped, so a client sees a
     /// transport failure with no status (libcurl: "Empty reply from server" or a reset).
     bool outage = false;
+    /// Requests are held without an answer until the client gives up, the emulator stops or
+    /// kHangLimitMs pass (beyond every client time-out), then cut off.
+    bool hang = false;
     /// Added before the request is answered (or fails), in milliseconds.
     int latencyMs = 0;
+    /// The next this many requests fail, counted down as they come (0..kMaxFailNext).
+    int failNext = 0;
     /// Share of requests (0..1) answered with `status` and `body` instead of the service's answer.
-    /// Left out: 1 when a status is given, else 0.
+    /// Left out: 1 when a status or lost_ack is given and fail_next is not, else 0.
     double errorRate = 0;
+    /// A failing request is served in full first (its analytics event is stored) and only its
+    /// answer fails: the lost acknowledgement, after which a client sends the request again.
+    bool lostAck = false;
     int status = 500;
     /// Sent as given (not encrypted); a status of 200 with a body that is not a payload makes the
     /// client's decryption fail, an empty one its "no data" path.
@@ -53,12 +69,16 @@ struct Fault {
 
     Json ToJson() const;
     static std::optional<Fault> FromJson(const Json& json, std::string* error);
+
+    static constexpr int kHangLimitMs = 10 * 60 * 1000;
+    static constexpr int kMaxFailNext = 1000000;
 };
 
 struct Scenario {
     Json answers = Json::object();        ///< endpoint name -> answer record
-    std::map<std::string, Fault> faults;  ///< service name or "all" -> fault
+    std::map<std::string, Fault> faults;  ///< endpoint name, service name or "all" -> fault
     bool plainBodies = false;
+    ContractMode contract = ContractMode::Lenient;
     std::map<std::string, std::string> videos;  ///< file name -> bytes
 
     /// The built-in answers (see scenario.cpp) and no faults.
@@ -69,9 +89,13 @@ struct Scenario {
     /// Applies the document in a file; paths in it are relative to the file's folder.
     bool ApplyFile(const std::string& file, std::string* error);
 
-    /// The fault that applies to a service: its own, else the one for "all"; none without either.
-    const Fault* FaultFor(const std::string& service) const;
+    /// The fault that applies to a request of an endpoint of a service: the endpoint's, else the
+    /// service's, else the one for "all"; none without any.
+    Fault* FaultFor(const std::string& endpoint, const std::string& service);
 };
+
+/// A name faults may be set for: an endpoint ("Stepback"), a service ("config") or "all".
+bool IsFaultKey(const std::string& name);
 
 /// A video or other file name that is safe to serve: letters, digits, ".", "-", "_", no leading ".".
 bool IsSafeFileName(const std::string& name);

@@ -4,6 +4,7 @@
 
 #include <mutex>
 
+#include "emulator/contract.h"
 #include "sdk/crypto/crpyto.h"
 
 namespace vesk::emulator {
@@ -23,7 +24,10 @@ void GlobalInit() {
 }  // namespace
 
 ServiceClient::ServiceClient(std::string baseUrl, std::string key, long timeoutMs)
-    : baseUrl_(std::move(baseUrl)), key_(std::move(key)), timeoutMs_(timeoutMs) {
+    : baseUrl_(std::move(baseUrl)),
+      key_(std::move(key)),
+      timeoutMs_(timeoutMs),
+      agent_(SampleAgent("pinwood")) {
     GlobalInit();
 }
 
@@ -48,6 +52,7 @@ ClientReply ServiceClient::Perform(const std::string& method, const std::string&
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &reply.headers);
     curl_slist* list = nullptr;
     for (const std::string& header : headers) list = curl_slist_append(list, header.c_str());
+    if (!agent_.empty()) list = curl_slist_append(list, ("X-Vesk-Agent: " + agent_).c_str());
     curl_mime* mime = nullptr;
     if (form) {
         mime = curl_mime_init(curl);

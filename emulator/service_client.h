@@ -1,7 +1,8 @@
 #pragma once
 // A small blocking client for the emulator, on libcurl like the SDK: the raw worker's text/plain
-// body, the form worker's multipart field "data", the encrypted exchange around them, and the
-// plain-JSON admin API. For tests and tools; every call has a bounded time-out.
+// body, the form worker's multipart field "data", the agent header both send, the encrypted
+// exchange around them, and the plain-JSON admin API. For tests and tools; every call has a
+// bounded time-out.
 
 #include <optional>
 #include <string>
@@ -30,6 +31,9 @@ class ServiceClient {
     /// The form worker: POST of a multipart form with one binary field "data".
     ClientReply PostForm(const std::string& path, const std::string& body) const;
     ClientReply Get(const std::string& path) const;
+    /// The X-Vesk-Agent header of every request (default: SampleAgent("pinwood"), as the SDK's
+    /// runner writes it); empty sends none.
+    void SetAgent(std::string agent) { agent_ = std::move(agent); }
     /// Any method with a JSON body (the admin API's PUT, PATCH, DELETE).
     ClientReply Send(const std::string& method, const std::string& path, const std::string& body) const;
 
@@ -52,6 +56,7 @@ class ServiceClient {
     std::string baseUrl_;
     std::string key_;
     long timeoutMs_;
+    std::string agent_;
 };
 
 }  // namespace vesk::emulator

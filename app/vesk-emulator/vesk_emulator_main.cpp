@@ -13,6 +13,21 @@
 
 namespace {
 
+constexpr const char* kAdminHelp = R"(Contract, faults and state (admin API under /_emulator/):
+  GET contract; PUT contract {"mode":"strict"|"lenient"}
+      strict answers an off-contract request (method, worker, content type, X-Vesk-Agent,
+      record keys and kinds) with 400 and the reasons; lenient serves it and puts the reasons
+      in its request log entry ("violations"). Scenario member: "contract".
+  PUT faults/KEY {FIELDS}   KEY: an endpoint (Stepback, Analytics, RemoteConfig, ...), a service
+      (config, analytics, ...) or all; an endpoint's fault comes before its service's.
+      FIELDS: outage (bool), hang (bool: no answer until the client leaves or the emulator
+      stops), latency_ms (0..60000), fail_next (the next N requests fail), error_rate (0..1),
+      lost_ack (bool: serve and store, then fail the answer), status, body, headers.
+  GET export   answers, faults, contract mode, plain_bodies and every stored event as one JSON
+      document; --import FILE restores it (events merged by event_id, each stored once).
+  With --data, answers, faults and the mode are kept in DATA/state.json across restarts;
+  --scenario and --contract apply over them.)";
+
 // Like the game's data folder: $XDG_DATA_HOME/pinwood, else ~/.local/share/pinwood.
 std::string DefaultDataDir() {
     namespace fs = std::filesystem;
@@ -48,9 +63,19 @@ int main(int argc, char** argv) {
         ->check(CLI::ExistingFile);
     CLI::Option* seedOption =
         app.add_option("--seed", seed, "seed of the error-rate rolls, for repeatable runs");
+    std::string contract;
+    app.add_option("--contract", contract,
+                   "strict: refuse off-contract requests with 400; lenient: serve them and log why "
+                   "(default: the scenario's, else lenient)")
+        ->check(CLI::IsMember({"strict", "lenient"}));
+    app.add_option("--import", options.importFile,
+                   "an export (GET /_emulator/export) to restore: its state, its events merged by id")
+        ->check(CLI::ExistingFile);
+    app.footer(kAdminHelp);
     CLI11_PARSE(app, argc, argv);
     if (port >= 0) options.port = port;
     if (seedOption->count() > 0) options.seed = seed;
+    if (!contract.empty()) options.contract = vesk::emulator::ContractModeByName(contract);
 
     // Signals are taken by sigwait below; every server thread inherits the mask. A shell starts
     // background jobs with SIGINT ignored, and an ignored signal never reaches sigwait.

@@ -16,7 +16,7 @@ using pinwood_test::EmulatorTest;
 using pinwood_test::Json;
 
 Json Answer(const vesk::emulator::ServiceClient& client, const std::string& path, bool form) {
-    return client.Call(path, Json::object(), form).answer.value_or(Json());
+    return client.Call(path, EmulatorTest::SampleAt(path), form).answer.value_or(Json());
 }
 
 TEST_F(EmulatorTest, StatusNamesEveryServicePrefix) {
@@ -48,7 +48,7 @@ TEST_F(EmulatorTest, ResetReturnsToTheStartingScenario) {
     Start();
     Admin("PATCH", "answers/GDPRGetConsent", Json{{"needs_consent", true}});
     Admin("PUT", "faults/ga", Json{{"status", 500}});
-    ASSERT_EQ(client_->Call("/analytics/v3", Json{{"event_id", "r-1"}}, true).reply.status, 200);
+    ASSERT_EQ(client_->Call("/analytics/v3", SampleEvent("r-1"), true).reply.status, 200);
     Admin("POST", "reset");
     EXPECT_EQ(Answer(*client_, "/consent/c", false)["needs_consent"], false);
     EXPECT_TRUE(Admin("GET", "faults").empty());
@@ -90,13 +90,13 @@ TEST_F(EmulatorTest, ScenarioFileChangesAnswersFaultsAndVideos) {
     const Json list = Answer(*client_, "/crosspromo", false);
     EXPECT_EQ(list[0]["url"], emulator_->BaseUrl() + "/crosspromo/videos/promo.mp4");
     EXPECT_EQ(client_->Get("/crosspromo/videos/promo.mp4").body, "real video bytes");
-    EXPECT_EQ(client_->Call("/prediction/v1/p", Json::object(), true).reply.status, 500);
+    EXPECT_EQ(client_->Call("/prediction/v1/p", SampleAt("/prediction/v1/p"), true).reply.status, 500);
 
     // Reset goes back to the scenario, not to the bare defaults.
     Admin("PATCH", "answers/GDPRGetConsent", Json{{"needs_consent", false}});
     Admin("POST", "reset");
     EXPECT_EQ(Answer(*client_, "/consent/c", false)["needs_consent"], true);
-    EXPECT_EQ(client_->Call("/prediction/v1/p", Json::object(), true).reply.status, 500);
+    EXPECT_EQ(client_->Call("/prediction/v1/p", SampleAt("/prediction/v1/p"), true).reply.status, 500);
 }
 
 TEST_F(EmulatorTest, PostedScenarioAppliesAllOrNothing) {

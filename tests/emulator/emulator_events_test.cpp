@@ -101,13 +101,20 @@ class EmulatorEvents : public EmulatorTest {
 };
 
 Json Event(const std::string& id, const std::string& type, std::optional<int64_t> timestamp) {
-    Json event{{"event_id", id}, {"event_type", type}};
-    if (timestamp) event["event_timestamp"] = *timestamp;
+    Json event = pinwood_test::EmulatorTest::SampleEvent(id, type);
+    if (timestamp) {
+        event["event_timestamp"] = *timestamp;
+    } else {
+        event.erase("event_timestamp");
+    }
     return event;
 }
 
 TEST_F(EmulatorEvents, FiltersSelectTheMatchingEventsInOrderOfFirstDelivery) {
     Start();
+    // Events without a timestamp, or with one written as text, are off contract; served
+    // leniently, the store still files them.
+    Admin("PUT", "contract", Json{{"mode", "lenient"}});
     Deliver(Event("a", "level_start", 1000));
     Deliver(Event("b", "level_end", 2000));
     Deliver(Event("c", "session_start", 3000));
@@ -157,8 +164,7 @@ TEST_F(EmulatorEvents, FiltersSelectTheMatchingEventsInOrderOfFirstDelivery) {
     EXPECT_EQ(b.begin().key(), "seq");
 
     // Quotes, backslashes and letters beyond ASCII come back as they were sent.
-    const Json odd{
-        {"event_id", "id \"quoted\" \u00fc"}, {"event_type", "typ\\e"}, {"event_data", {{"text", "a\nb"}}}};
+    const Json odd = SampleEvent("id \"quoted\" \u00fc", "typ\\e", {{"event_data", {{"text", "a\nb"}}}});
     Deliver(odd);
     const Json oddRows = List("event_id=id%20%22quoted%22%20%C3%BC").rows;
     ASSERT_EQ(oddRows.size(), 1u);
@@ -253,6 +259,8 @@ TEST_F(EmulatorEvents, CountsByTypeIncludeRepeats) {
               (Json{{"events", 0}, {"deliveries", 0}, {"repeats", 0}, {"by_type", Json::object()}}));
     for (const char* id : {"s1", "s2", "s1", "s1"}) Deliver(Event(id, "session_start", 1));
     for (const char* id : {"l1", "l2", "l3", "l2"}) Deliver(Event(id, "level_end", 1));
+    // An event without a type is off contract; served leniently, it counts under "".
+    Admin("PUT", "contract", Json{{"mode", "lenient"}});
     Deliver(Json{{"event_id", "untyped"}});
     EXPECT_EQ(Admin("GET", "events/counts"),
               (Json{{"events", 6},

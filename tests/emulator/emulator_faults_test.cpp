@@ -11,7 +11,7 @@ namespace {
 using pinwood_test::EmulatorTest;
 using pinwood_test::Json;
 
-const Json kEvent{{"event_id", "f-1"}, {"event_type", "level_end"}};
+const Json kEvent = pinwood_test::EmulatorTest::SampleEvent("f-1", "level_end");
 
 TEST_F(EmulatorTest, InjectedStatusesReachTheClientAsSet) {
     Start();
@@ -62,10 +62,10 @@ TEST_F(EmulatorTest, ServiceFaultTakesPrecedenceOverTheFaultForAll) {
     Start();
     Admin("PUT", "faults/all", Json{{"status", 500}});
     Admin("PUT", "faults/consent", Json{{"status", 500}, {"error_rate", 0.0}});
-    EXPECT_EQ(client_->Call("/consent/c", Json::object(), false).reply.status, 200);
-    EXPECT_EQ(client_->Call("/config/v1", Json::object(), true).reply.status, 500);
+    EXPECT_EQ(client_->Call("/consent/c", SampleAt("/consent/c"), false).reply.status, 200);
+    EXPECT_EQ(client_->Call("/config/v1", SampleAt("/config/v1"), true).reply.status, 500);
     Admin("DELETE", "faults/all");
-    EXPECT_EQ(client_->Call("/config/v1", Json::object(), true).reply.status, 200);
+    EXPECT_EQ(client_->Call("/config/v1", SampleAt("/config/v1"), true).reply.status, 200);
 }
 
 TEST_F(EmulatorTest, ErrorRateFailsThatShareOfRequests) {
@@ -87,7 +87,7 @@ TEST_F(EmulatorTest, LatencyHoldsTheAnswerBackAndStillAnswers) {
     Admin("PUT", "faults/identity", Json{{"latency_ms", 5}});
     EXPECT_EQ(Admin("GET", "faults")["identity"]["latency_ms"], 5);
     EXPECT_EQ(client_->Get("/identity").status, 200) << "a slow answer is an answer";
-    EXPECT_EQ(client_->Call("/consent/c", Json::object(), false).reply.status, 200);
+    EXPECT_EQ(client_->Call("/consent/c", SampleAt("/consent/c"), false).reply.status, 200);
     const Json held = Admin("GET", "requests?service=identity");
     ASSERT_EQ(held.size(), 1u);
     EXPECT_EQ(held[0]["outcome"], "answered");
@@ -103,7 +103,8 @@ TEST_F(EmulatorTest, OutageCutsTheConnectionButNotTheAdminApi) {
     const auto exchange = client_->Call("/analytics/v3", kEvent, true);
     EXPECT_FALSE(exchange.reply.Completed()) << "libcurl sees a transport failure";
     EXPECT_EQ(exchange.reply.status, 0) << "and no status";
-    EXPECT_EQ(client_->Call("/consent/c", Json::object(), false).reply.status, 200) << "other services go on";
+    EXPECT_EQ(client_->Call("/consent/c", SampleAt("/consent/c"), false).reply.status, 200)
+        << "other services go on";
     EXPECT_GE(Admin("GET", "requests?outcome=dropped").size(), 1u);
 
     Admin("PUT", "faults/all", Json{{"outage", true}});

@@ -1,6 +1,8 @@
 #pragma once
 // The emulator's own tests: each test starts the vesk-emulator executable (tests/support) with a
 // fresh random payload key and a folder of its own, and talks to it with the emulator's client.
+// It runs strict, as for the SDK's tests: requests keep to the contract (Sample, Event) unless a
+// test is about the ones that do not.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,8 @@
 #include <string>
 #include <thread>
 
+#include "emulator/contract.h"
+#include "emulator/emulator_settings.h"
 #include "emulator/service_client.h"
 #include "tests/support/emulator_process.h"
 #include "tests/support/payload_key.h"
@@ -21,6 +25,33 @@ namespace pinwood_test {
 using Json = nlohmann::ordered_json;
 
 class EmulatorTest : public ::testing::Test {
+  public:
+    /// A request record of `endpoint` that keeps to its contract.
+    static Json Sample(const std::string& endpoint) { return vesk::emulator::SampleRecord(endpoint); }
+    /// The sample record of the endpoint served at `path` on the shipped prefixes ("/config/v1");
+    /// an empty object where the endpoint's record is not checked.
+    static Json SampleAt(const std::string& path) {
+        std::string error;
+        const auto settings =
+            vesk::emulator::EmulatorSettings::FromJson(EmulatorSettingsJson(RandomPayloadKey()), &error);
+        if (!settings) return nullptr;
+        for (const vesk::emulator::Route& route : vesk::emulator::BuildRoutes(settings->prefixes)) {
+            if (route.path != path) continue;
+            const Json sample = Sample(route.endpoint);
+            return sample.is_null() ? Json::object() : sample;
+        }
+        return nullptr;
+    }
+    /// An analytics event that keeps to the contract: its id and type, `members` over the rest.
+    static Json SampleEvent(const std::string& id, const std::string& type = "probe",
+                            const Json& members = Json::object()) {
+        Json event = Sample("Analytics");
+        event["event_id"] = id;
+        event["event_type"] = type;
+        for (const auto& [key, value] : members.items()) event[key] = value;
+        return event;
+    }
+
   protected:
     void SetUp() override {
         key_ = RandomPayloadKey();

@@ -51,7 +51,7 @@ TEST_F(EmulatorTest, ExecutableAnnouncesItsAddressAndStopsOnSignals) {
         Start();
         EXPECT_TRUE(std::regex_match(emulator_->BaseUrl(), std::regex(R"(http://127\.0\.0\.1:\d+)")))
             << emulator_->BaseUrl();
-        EXPECT_EQ(client_->Call("/analytics/v3", Json{{"event_id", "p-1"}}, true).reply.status, 200);
+        EXPECT_EQ(client_->Call("/analytics/v3", SampleEvent("p-1"), true).reply.status, 200);
         EXPECT_TRUE(emulator_->Stop(signal).ExitedWith(0)) << "it ends on its own, cleanly";
     }
 }

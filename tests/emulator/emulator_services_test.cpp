@@ -22,22 +22,34 @@ struct EndpointCase {
     const char* firstAnswerKey;  // key order of records is part of the contract
 };
 
+// The endpoint's record (every key of its contract) with `members` over it; just `members` for an
+// endpoint whose record is not checked.
+Json Record(const char* endpoint, const Json& members) {
+    Json record = EmulatorTest::Sample(endpoint);
+    if (record.is_null()) return members;
+    for (const auto& [key, value] : members.items()) record[key] = value;
+    return record;
+}
+
 const std::vector<EndpointCase>& EndpointCases() {
     static const std::vector<EndpointCase> cases = {
-        {"GDPRGetConsent", "/consent/c", false, {{"idfa", "a"}, {"gdpr_version", "v3"}}, "needs_consent"},
-        {"GDPRSetConsent", "/consent/s", false, {{"idfa", "a"}, {"ac", true}}, "acknowledged"},
-        {"GetGameConfig", "/config/v1", true, {{"advertising_id", "a"}, {"os", "android"}}, "data"},
-        {"Analytics", "/analytics/v3", true, {{"event_id", "e-1"}, {"event_type", "level_end"}}, "ok"},
+        {"GDPRGetConsent", "/consent/c", false,
+         Record("GDPRGetConsent", {{"idfa", "a"}, {"gdpr_version", "v3"}}), "needs_consent"},
+        {"GDPRSetConsent", "/consent/s", false, Record("GDPRSetConsent", {{"idfa", "a"}, {"ac", true}}),
+         "acknowledged"},
+        {"GetGameConfig", "/config/v1", true,
+         Record("GetGameConfig", {{"advertising_id", "a"}, {"os", "android"}}), "data"},
+        {"Analytics", "/analytics/v3", true, EmulatorTest::SampleEvent("e-1", "level_end"), "ok"},
         {"IdentityGeoLocation", "/identity", false, {{"device_id", "d"}}, "continent"},
-        {"CrossPromo", "/crosspromo", false, {{"idfa", "a"}, {"version", "v1"}}, nullptr},
-        {"Stepback",
-         "/config/s/v3",
-         true,
-         {{"idfa", "a"}, {"version", "v3"}, {"config_id", 1}},
-         "error_code"},
-        {"LtvRange", "/prediction/v1/p", true, {{"user_id", "u-7"}, {"conversion_type", 0}}, "ltv_range"},
-        {"D0Range", "/prediction/v1/d", true, {{"user_id", "u-7"}, {"revenue_sum", 0.25}}, "ltv_range"},
-        {"Ga", "/ga/v1", true, {{"idfv", "d"}, {"fot", "1718000000000"}}, "t"},
+        {"CrossPromo", "/crosspromo", false, Record("CrossPromo", {{"idfa", "a"}, {"version", "v1"}}),
+         nullptr},
+        {"Stepback", "/config/s/v3", true,
+         Record("Stepback", {{"idfa", "a"}, {"version", "v3"}, {"config_id", 1}}), "error_code"},
+        {"LtvRange", "/prediction/v1/p", true,
+         Record("LtvRange", {{"user_id", "u-7"}, {"conversion_type", 0}}), "ltv_range"},
+        {"D0Range", "/prediction/v1/d", true, Record("D0Range", {{"user_id", "u-7"}, {"revenue_sum", 0.25}}),
+         "ltv_range"},
+        {"Ga", "/ga/v1", true, Record("Ga", {{"idfv", "d"}, {"fot", "1718000000000"}}), "t"},
         {"RemoteConfig", "/remote-config/fetch", false, {{"app_id", "pinwood"}}, "entries"},
     };
     return cases;
@@ -93,7 +105,7 @@ TEST_F(EmulatorTest, DefaultAnswersCarryTheWholeStartUpChain) {
 
 TEST_F(EmulatorTest, CrossPromotionListNamesFilesTheEmulatorServes) {
     Start();
-    const auto list = client_->Call("/crosspromo", Json{{"idfa", "a"}}, false).answer.value_or(Json());
+    const auto list = client_->Call("/crosspromo", SampleAt("/crosspromo"), false).answer.value_or(Json());
     ASSERT_TRUE(list.is_array() && !list.empty());
     const std::string base = emulator_->BaseUrl() + "/crosspromo";
     for (const char* field : {"url", "impression_url", "click_url"}) {
@@ -116,7 +128,12 @@ TEST_F(EmulatorTest, RequestWithoutBodyIsAnsweredLikeAGet) {
     const auto reply = client_->Get("/identity");
     ASSERT_EQ(reply.status, 200);
     EXPECT_TRUE(Crpyto::TryDecrypt(reply.body, key_).Ok());
-    // A Get of a form type still arrives as a POST, with an empty "data" field.
+    // A Get of a form type still arrives as a POST, with an empty "data" field: off contract, since
+    // the configuration service wants its record. Strict refuses it; lenient answers it.
+    const auto refused = client_->PostForm("/config/v1", "");
+    EXPECT_EQ(refused.status, 400);
+    EXPECT_NE(refused.body.find("GetGameConfig carries a record"), std::string::npos) << refused.body;
+    Admin("PUT", "contract", Json{{"mode", "lenient"}});
     const auto form = client_->PostForm("/config/v1", "");
     ASSERT_EQ(form.status, 200);
     EXPECT_TRUE(Crpyto::TryDecrypt(form.body, key_).Ok());
@@ -183,15 +200,15 @@ TEST_F(EmulatorTest, PlainBodiesAreAcceptedOnlyWhenTheSdkSendsThem) {
     Json debug = pinwood_test::EmulatorSettingsJson(key_);
     debug["DebugMode"] = true;
     Start(debug);
-    const auto reply = client_->PostRaw("/consent/c", R"({"idfa":"a"})");
+    const auto reply = client_->PostRaw("/consent/c", SampleAt("/consent/c").dump());
     ASSERT_EQ(reply.status, 200);
     EXPECT_TRUE(Crpyto::TryDecrypt(reply.body, key_).Ok()) << "the answer is encrypted all the same";
     EXPECT_EQ(Admin("GET", "requests")[0]["encrypted"], false);
 
     Start();  // release settings
-    EXPECT_EQ(client_->PostRaw("/consent/c", R"({"idfa":"a"})").status, 400);
+    EXPECT_EQ(client_->PostRaw("/consent/c", SampleAt("/consent/c").dump()).status, 400);
     Admin("POST", "scenario", Json{{"plain_bodies", true}});
-    EXPECT_EQ(client_->PostRaw("/consent/c", R"({"idfa":"a"})").status, 200);
+    EXPECT_EQ(client_->PostRaw("/consent/c", SampleAt("/consent/c").dump()).status, 200);
 }
 
 TEST_F(EmulatorTest, RemoteConfigAnswersInKind) {
@@ -206,10 +223,9 @@ TEST_F(EmulatorTest, RemoteConfigAnswersInKind) {
 
 TEST_F(EmulatorTest, AnalyticsEventsAreStoredOncePerEventIdAcrossRestarts) {
     Start();
-    const Json first{{"event_id", "ev-1"}, {"event_type", "level_end"}, {"event_data", {{"level", "3"}}}};
-    const Json repeat{
-        {"event_id", "ev-1"}, {"event_type", "level_end"}, {"event_data", {{"level", "changed"}}}};
-    const Json other{{"event_id", "ev-2"}, {"event_type", "session_start"}};
+    const Json first = SampleEvent("ev-1", "level_end", {{"event_data", {{"level", "3"}}}});
+    const Json repeat = SampleEvent("ev-1", "level_end", {{"event_data", {{"level", "changed"}}}});
+    const Json other = SampleEvent("ev-2", "session_start");
     for (const Json& event : {first, repeat, other}) {
         ASSERT_EQ(client_->Call("/analytics/v3", event, true).reply.status, 200);
     }
@@ -245,8 +261,7 @@ TEST_F(EmulatorTest, CapturedBodiesDecryptWithAnIndependentImplementation) {
             << "python3 with the cryptography package is not installed (Debian python3-cryptography)";
     }
     Start();
-    const Json event{
-        {"event_id", "py-1"}, {"event_type", "level_start"}, {"event_data", {{"level", "拼图"}}}};
+    const Json event = SampleEvent("py-1", "level_start", {{"event_data", {{"level", "拼图"}}}});
     const auto exchange = client_->Call("/analytics/v3", event, true);
     ASSERT_EQ(exchange.reply.status, 200);
     const Json captured = Admin("GET", "requests?endpoint=Analytics");

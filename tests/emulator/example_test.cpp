@@ -13,7 +13,7 @@ class EmulatorExample : public pinwood_test::EmulatorTest {};
 
 TEST_F(EmulatorExample, AnEventIsAnsweredLoggedAndStored) {
     Start();
-    const Json event{{"event_id", "e-1"}, {"event_type", "level_start"}};
+    const Json event = SampleEvent("e-1", "level_start");                        // every key of the contract
     const auto exchange = client_->Call("/analytics/v3", event, /*form=*/true);  // encrypted both ways
     EXPECT_EQ(exchange.reply.status, 200);
     EXPECT_EQ(exchange.answer, (Json{{"ok", true}}));

@@ -113,6 +113,14 @@ EmulatorProcess::EmulatorProcess(EmulatorLaunch launch) {
         args.push_back("--scenario");
         args.push_back(launch.scenarioFile);
     }
+    if (!launch.contract.empty()) {
+        args.push_back("--contract");
+        args.push_back(launch.contract);
+    }
+    if (!launch.importFile.empty()) {
+        args.push_back("--import");
+        args.push_back(launch.importFile);
+    }
     child_ = std::make_unique<ChildProcess>(args);
     if (!child_->Started()) {
         why_ = child_->Why();

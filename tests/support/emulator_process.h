@@ -45,6 +45,11 @@ struct EmulatorLaunch {
     std::optional<uint32_t> seed;
     /// A scenario file applied at start and at every reset.
     std::string scenarioFile;
+    /// "--contract": "strict" (what the SDK's tests hold it to), "lenient", or empty for the
+    /// emulator's own choice (the scenario's, a kept state's).
+    std::string contract = "strict";
+    /// "--import": an export to restore at start.
+    std::string importFile;
 };
 
 class EmulatorProcess {

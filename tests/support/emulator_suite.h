@@ -3,6 +3,10 @@
 // last; every test starts from a reset emulator, and is skipped when the emulator cannot start
 // (a skip fails under CI=true: tests/support/test_main.cpp). Derive the suite's fixture from
 // EmulatorSuite<> (or EmulatorSuite<YourBase>), reach the emulator with Emulator().
+//
+// The emulator runs strict: a request off its endpoint's contract is refused, and the test that
+// sent it fails at its end with the reasons. A test that means to send one switches the emulator
+// to lenient (PUT contract {"mode": "lenient"}; the next reset makes it strict again).
 
 #include <gtest/gtest.h>
 
@@ -14,6 +18,8 @@ namespace pinwood_test {
 template <class Base = ::testing::Test>
 class EmulatorSuite : public Base {
   protected:
+    ~EmulatorSuite() override { ExpectNothingRefusedOffContract(); }
+
     static void SetUpTestSuite() { emulator_ = new EmulatorProcess(CurrentSuiteName()); }
     static void TearDownTestSuite() {
         delete emulator_;
@@ -31,6 +37,18 @@ class EmulatorSuite : public Base {
     }
 
     static EmulatorProcess& Emulator() { return *emulator_; }
+
+    /// Fails the test for every request the emulator refused as off contract since its reset.
+    static void ExpectNothingRefusedOffContract() {
+        if (!emulator_ || !emulator_->Ok() || ::testing::Test::IsSkipped()) return;
+        const auto refused = emulator_->Admin("GET", "requests?outcome=rejected");
+        if (!refused.is_array()) return;
+        for (const auto& entry : refused) {
+            if (entry.contains("violations"))
+                ADD_FAILURE() << "sent off contract: " << entry.value("method", "") << " "
+                              << entry.value("path", "") << ": " << entry.value("reason", "");
+        }
+    }
 
   private:
     static inline EmulatorProcess* emulator_ = nullptr;

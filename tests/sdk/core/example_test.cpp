@@ -16,12 +16,16 @@ class SdkExample : public pinwood_test::EmulatorSuite<> {};
 TEST_F(SdkExample, ARequestReachesItsServiceAndTheAnswerComesBack) {
     pinwood_test::SdkWorld world(
         pinwood_test::SettingsFor(Emulator().BaseUrl()));  // runtime, device, settings
-    Json answer;
-    vesk::RequestRunner::Post<Json>(
-        vesk::RequestType::GDPRSetConsent, Json{{"consent", true}}, false, [&](const Json& a) { answer = a; },
-        nullptr);
-    ASSERT_TRUE(world.StepUntil([&] { return !answer.is_null(); }));
-    EXPECT_EQ(Emulator().Requests("GDPRSetConsent")[0]["request"], (Json{{"consent", true}}))
+    vesk::GARequest request;  // a record of the wire: every key goes out, unset texts as null
+    request.BundleId = "com.pinwood.test";
+    request.Fot = "1700000000000";
+    request.Os = "android";
+    std::optional<vesk::GAResponse> answer;
+    vesk::RequestRunner::Post<vesk::GAResponse>(
+        vesk::RequestType::Ga, request, false, [&](const vesk::GAResponse& a) { answer = a; }, nullptr);
+    ASSERT_TRUE(world.StepUntil([&] { return answer.has_value(); }));
+    EXPECT_FALSE(answer->Timestamp.value_or("").empty()) << "the service's time came back";
+    EXPECT_EQ(Emulator().Requests("Ga")[0]["request"], Json(request))
         << "the service decrypted what was sent";
 }
 

@@ -58,6 +58,13 @@ class RequestRunnerTest : public pinwood_test::EmulatorSuite<> {
         world->rt.StepFrames(5);
         EXPECT_EQ(o.Calls(), 1) << "exactly one callback";
     }
+    // A record that keeps to the endpoint's contract, as the emulator describes it; strict mode
+    // refuses any other.
+    static Json Sample(RequestType type) {
+        const Json sample =
+            Emulator().Admin("GET", "contract")["endpoints"][std::string(FindEndpoint(type)->name)]["sample"];
+        return sample.is_null() ? Json{{"probe", ""}} : sample;  // null: its record is not checked
+    }
     static std::string Prefix(Service s) {
         const std::string url = HttpPaths::ServiceBaseUrl(s);
         return url.substr(url.find('/', std::string("http://").size()));
@@ -71,8 +78,10 @@ TEST_F(RequestRunnerTest, EveryEndpointRoundTripsARecord) {
     for (const Endpoint& e : kEndpoints) {
         if (e.service == Service::None) continue;
         SCOPED_TRACE(std::string(e.name));
-        const Json record = {
-            {"event_id", "id-" + std::string(e.name)}, {"event_type", "probe"}, {"text", "木 \"q\""}};
+        Json record = Sample(e.type);
+        ASSERT_TRUE(record.is_object());
+        for (auto& [key, value] : record.items())
+            if (value.is_string()) value = "id-" + std::string(e.name) + " 木 \"q\"";
         Outcome o;
         RequestRunner::Post<Json>(e.type, record, false, o.Success(), o.Error());
         Finish(o);
@@ -143,8 +152,8 @@ TEST_F(RequestRunnerTest, DebugModeSendsPlainJsonAsTextAndStillDecryptsTheAnswer
     s.DebugMode = true;
     Settings::Override(s);
     Emulator().Scenario(Json{{"plain_bodies", true}});
-    const Json record = {{"user", "u1"}};
     for (RequestType type : {RequestType::GDPRGetConsent, RequestType::GetGameConfig}) {
+        const Json record = Sample(type);
         Outcome o;
         RequestRunner::Post<Json>(type, record, false, o.Success(), o.Error());
         Finish(o);
@@ -211,6 +220,9 @@ TEST_F(RequestRunnerTest, AnswersThatDoNotParseAreExceptionsNotCrashes) {
 }
 
 TEST_F(RequestRunnerTest, AGetOfAFormTypeIsAPost) {
+    // No sender does this: a service that wants a record would refuse it, so the emulator only
+    // notes what is off contract here.
+    Emulator().Admin("PUT", "contract", Json{{"mode", "lenient"}});
     const struct {
         RequestType type;
         const char* method;
@@ -229,6 +241,7 @@ TEST_F(RequestRunnerTest, AGetOfAFormTypeIsAPost) {
         EXPECT_EQ(got["method"], c.method) << FindEndpoint(c.type)->name;
         EXPECT_EQ(got["form"], c.form);
         EXPECT_TRUE(got["request"].is_null()) << "no record in a GET";
+        EXPECT_EQ(got.contains("violations"), c.form) << got.dump();
     }
     // The URL form goes where it is told, with the type's worker.
     Outcome o;
@@ -241,7 +254,7 @@ TEST_F(RequestRunnerTest, AGetOfAFormTypeIsAPost) {
 
 TEST_F(RequestRunnerTest, FailuresBeforeSendingCallBackAtOnce) {
     Outcome serialise, noData, badKey;
-    RequestRunner::Post<Json>(RequestType::Ga, Json::parse("{}"), false, nullptr,
+    RequestRunner::Post<Json>(RequestType::Ga, GARequest{}, false, nullptr,
                               nullptr);  // silent: no callbacks
     RequestRunner::Post<Json>(RequestType::Ga, RawJson{""}, false, noData.Success(), noData.Error());
     EXPECT_EQ(noData.error.SDKError, SDKError::JSONNoDataError);
@@ -281,7 +294,7 @@ TEST_F(RequestRunnerTest, AThrowingSuccessCallbackIsFollowedByAnExceptionError) 
     Outcome o;
     auto success = o.Success();
     RequestRunner::Post<Json>(
-        RequestType::GDPRGetConsent, Json{{"a", 1}}, false,
+        RequestType::GDPRGetConsent, Sample(RequestType::GDPRGetConsent), false,
         [&](const Json& a) {
             success(a);
             throw std::runtime_error("handler bug");
@@ -294,8 +307,8 @@ TEST_F(RequestRunnerTest, AThrowingSuccessCallbackIsFollowedByAnExceptionError) 
 
 TEST_F(RequestRunnerTest, ExtraHeadersGoOutInOrderAfterTheAgent) {
     Outcome o;
-    RequestRunner::Post<Json>(RequestType::GDPRSetConsent, Json{{"a", 1}}, false, o.Success(), o.Error(),
-                              {{"X-First", "1"}, {"X-Second", "2"}});
+    RequestRunner::Post<Json>(RequestType::GDPRSetConsent, Sample(RequestType::GDPRSetConsent), false,
+                              o.Success(), o.Error(), {{"X-First", "1"}, {"X-Second", "2"}});
     Finish(o);
     const Json headers = Emulator().Requests("GDPRSetConsent").back()["headers"];
     EXPECT_EQ(headers["X-First"], "1");
@@ -338,12 +351,14 @@ TEST_F(RequestRunnerTest, DownloadsAndTrackingLinks) {
 TEST_F(RequestRunnerTest, LogLinesNameTheStepsOfARequest) {
     engine::LogCapture capture;
     Outcome o;
-    RequestRunner::Post<Json>(RequestType::GetGameConfig, Json{{"a", 1}}, false, o.Success(), o.Error());
+    const ConfigRequest record{};
+    RequestRunner::Post<Json>(RequestType::GetGameConfig, record, false, o.Success(), o.Error());
     Finish(o);
     EXPECT_TRUE(
         capture.Contains("[DEBUG]Vesk/MakeRequest: Preparing for request GetGameConfig. Debug Mode: False "
                          "Dev Mode: False Background: False"));
-    EXPECT_TRUE(capture.Contains("[DEBUG]Vesk/MakeRequest: Serialized data. Length: 7"));
+    EXPECT_TRUE(capture.Contains("[DEBUG]Vesk/MakeRequest: Serialized data. Length: " +
+                                 std::to_string(Json(record).dump().size())));
     EXPECT_TRUE(capture.Contains("[DEBUG]Vesk/InternalHttpWorkerForm: Making Post request to " +
                                  HttpPaths::GameConfig()));
     EXPECT_TRUE(capture.Contains("Timeout: 5"));

@@ -7,9 +7,13 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
 #include "game/level_manager.h"
 #include "game/piece_actor.h"
 #include "game/player_controller.h"
+#include "game/screens.h"
+#include "game/ui_context.h"
 
 namespace pinwood {
 
@@ -65,7 +69,44 @@ void AutoplayBot::Release(engine::InputState& input) {
     _heldFrames = 0;
 }
 
+bool AutoplayBot::PlayLevelEnd(engine::InputState& input) {
+    UIElement* screen = UIContext::GetElement<LevelEndScreen>();
+    if (!screen || !screen->IsCanvasActive()) {
+        if (_screenFinger) input.TouchUp(0, _finger);
+        _screenFinger = false;
+        _screenFrames = 0;
+        _screenTaps = 0;
+        return false;
+    }
+    if (_screenFinger) {  // the tap's second half, on the frame after it went down
+        input.TouchUp(0, _finger);
+        _screenFinger = false;
+        return true;
+    }
+    if (++_screenFrames % 90 != 0) return true;
+    // The buttons a finger could press now: shown, interactable, and not scaled away.
+    std::vector<engine::Button*> buttons;
+    screen->gameObject()->GetComponentsInChildren(buttons);
+    std::vector<engine::Rect> pressable;
+    for (engine::Button* b : buttons) {
+        engine::Graphic* g = b->TargetGraphic();
+        engine::Canvas* canvas = g ? g->GetCanvas() : nullptr;
+        engine::RectTransform* rect = b->GetComponent<engine::RectTransform>();
+        if (!b->Enabled() || !b->Interactable() || !canvas || !canvas->IsShown() || !rect) continue;
+        const engine::Rect r = rect->ScreenRect();
+        if (r.width > 4 && r.height > 4) pressable.push_back(r);
+    }
+    if (pressable.empty()) return true;
+    const engine::Rect r = _screenTaps == 0 ? pressable.front() : pressable.back();
+    _finger = {r.x + r.width / 2, r.y + r.height / 2};
+    input.TouchDown(0, _finger);
+    _screenFinger = true;
+    ++_screenTaps;
+    return true;
+}
+
 void AutoplayBot::Pump(engine::InputState& input, int64_t) {
+    if (!_held && PlayLevelEnd(input)) return;
     LevelManager* lm = LevelManager::Instance();
     engine::Camera* cam = engine::Camera::Main();
     if (!lm || !lm->Level || !cam) {

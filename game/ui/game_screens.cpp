@@ -2,6 +2,7 @@
 
 #include "engine/ui/ui.h"
 #include "game/ui/game_ui.h"
+#include "game/ui/hud_shots.h"
 #include "game/ui/screen_shots.h"
 #include "game/ui_context.h"
 
@@ -10,6 +11,8 @@ namespace pinwood {
 // One line per screen; each screen's layout is a file of its own.
 const char* const kGameScreenLayouts[] = {
     nullptr,  // keeps the array non-empty while screens are added
+    "UI/Ingame",
+    "UI/GameEnd",
 };
 const int kGameScreenLayoutCount = int(sizeof kGameScreenLayouts / sizeof kGameScreenLayouts[0]);
 
@@ -27,6 +30,7 @@ namespace pinwood {
 void RegisterScreenShots() {
     AddScreenShot({"level", nullptr, 0.5, nullptr});
     // Each screen adds its own below, one call per screen.
+    AddHudScreenShots();
 }
 
 }  // namespace pinwood

@@ -2,6 +2,9 @@
 
 #include "engine/resources.h"
 #include "engine/ui/ui.h"
+#include "game/ui/ui_game_end.h"
+#include "game/ui/ui_ingame.h"
+#include "game/ui/ui_level_progress.h"
 
 namespace pinwood {
 
@@ -14,6 +17,9 @@ void RegisterUIComponents() {
     engine::ComponentRegistry::Register<UIPagedScroll>("UIPagedScroll");
     engine::ComponentRegistry::Register<UIShinyButton>("UIShinyButton");
     engine::ComponentRegistry::Register<LogoAnim>("LogoAnim");
+    engine::ComponentRegistry::Register<UIIngame>("UIIngame");
+    engine::ComponentRegistry::Register<UIGameEnd>("UIGameEnd");
+    engine::ComponentRegistry::Register<UILevelProgress>("UILevelProgress");
 }
 
 }  // namespace pinwood

@@ -324,6 +324,16 @@ void UIGameEnd::OnMultiplyButton() {
         "multiply_coin");
 }
 
+void UIGameEnd::Awake() {
+    if (ParticleSystem* sun = SunParticle.Get()) {
+        ParticleSettings& s = sun->Settings();
+        s.shape = ParticleShape::Dot;
+        s.blend = BlendMode::Additive;
+        s.spinMin = s.spinMax = 0;
+        s.speedMin = s.speedMax = 0;
+    }
+}
+
 void UIGameEnd::Load(const Json& fields, TemplateContext& context) {
     UIElement::Load(fields, context);
     FieldReader f(fields, context, this);

@@ -77,6 +77,8 @@ class UIGameEnd : public LevelEndScreen {
     /// The variant of the last Activate.
     Variant Shown() const { return _variant; }
 
+    /// Makes SunParticle a soft glow that stays put (its size, colour and life come from the layout).
+    void Awake() override;
     void Load(const engine::Json& fields, engine::TemplateContext& context) override;
     /// Layouts may call NextLevel, OnLoseIt, OnClaimButton and OnMultiplyButton (and the base's).
     bool OnHandlerCall(engine::HandlerCall& call) override;

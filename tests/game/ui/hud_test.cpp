@@ -52,6 +52,8 @@ TEST_F(HudTest, TheLayoutsBindEveryField) {
                        bool(end->LoseText), bool(end->CompletedText), bool(end->canvas)})
         EXPECT_TRUE(bound);
     EXPECT_FALSE(end->IsCanvasActive()) << "the level end is hidden until a win opens it";
+    hud->PlayConfetti();
+    EXPECT_GE(hud->ConfettiParticle->ParticleCount(), 100) << "the win's confetti is a burst";
     EXPECT_FALSE(end->Enabled());
 }
 

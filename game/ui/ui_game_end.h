@@ -75,7 +75,7 @@ class UIGameEnd : public LevelEndScreen {
     /// The variant a level end with these values takes (step = the win's place in its segment).
     static Variant ChooseVariant(int step, int coinRewardGap);
     /// The variant of the last Activate.
-    Variant Shown() const { return _variant; }
+    Variant ShownVariant() const { return _variant; }
 
     /// Makes SunParticle a soft glow that stays put (its size, colour and life come from the layout).
     void Awake() override;

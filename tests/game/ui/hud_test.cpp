@@ -105,7 +105,7 @@ TEST_F(HudTest, EachWinTakesItsVariantPaysTheLevelsCoinsAndFillsTheBar) {
             continue;
         }
         EXPECT_TRUE(end->IsCanvasActive());
-        EXPECT_EQ(end->Shown(), c.variant);
+        EXPECT_EQ(end->ShownVariant(), c.variant);
         EXPECT_EQ(Player().TotalCoins, 150) << "the level's coins are paid as the screen opens";
         EXPECT_EQ(StoredCoins(), 150) << "and saved";
         EXPECT_EQ(end->CompletedText->Content(), "关卡 " + std::to_string(c.levels) + "\n完成!");

@@ -1,6 +1,6 @@
 #pragma once
 // The game scene with its real HUD and level-end layouts, on small content of its own in a fresh
-// folder: two piece-less levels ("Levels/0", "Levels/1", the final picture turned 30 degrees),
+// folder: two levels of one loose piece ("Levels/0", "Levels/1", the final picture turned 30 degrees),
 // the materials and prefabs the gameplay loads, progress materials 1, 2 and 3 with their
 // pictures, and a scripted ads table. Start(config) stores the tuning record and loads the scene.
 //
@@ -188,12 +188,27 @@ class HudSceneTest : public ::testing::Test {
         WriteJson(root, "Prefabs/MoverActor",
                   Obj("MoverActor", {Comp("RigidBody", {{"mass", 1.0}, {"useGravity", false}}),
                                      Comp("HingeJoint", {{"axis", {0, 0, 1}}}), Comp("MoverActor")}));
+        WriteJson(root, "Prefabs/Pin",
+                  Obj("Pin", {Comp("RigidBody", {{"mass", 0.05}, {"isKinematic", true}}), Comp("PinActor")}));
         WriteJson(root, "Prefabs/LevelSprite",
                   Obj("LevelSprite",
                       {Comp("MeshRenderer", {{"mesh", quad}, {"material", "Materials/FinalMesh"}})}));
+        // One piece, turned a quarter off its place a little to the side of it.
+        const Json piece{
+            {"name", "Piece"},
+            {"transform", {{"position", {0.5, 0, 0}}, {"rotation", {0, 0, 90}}, {"scale", {1, 1, 1}}}},
+            {"components",
+             {Comp("PieceActor",
+                   {{"Id", 0},
+                    {"CorrectTransform", {{"Position", {0, 0, 0}}, {"Rotation", {0, 0, 0}}}},
+                    {"StartTransform", {{"Position", {0.5, 0, 0}}, {"Rotation", {0, 0, 90}}}}})}}};
         for (const char* id : {"0", "1"}) {
-            WriteJson(root, std::string("Levels/") + id,
-                      Obj("Level", {Comp("LevelData", {{"LevelName", id}, {"FinalSpriteRotation", 30}})}));
+            WriteJson(
+                root, std::string("Levels/") + id,
+                Obj("Level",
+                    {Comp("LevelData",
+                          {{"LevelName", id}, {"FinalSpriteRotation", 30}, {"PieceTransforms", {"Piece"}}})},
+                    Json::array({piece})));
             WritePng(root, std::string("LevelSprites/") + id);
         }
         for (const char* picture : {"1", "1base", "1fill", "2", "2base", "2fill", "3", "3base", "3fill"})

@@ -6,6 +6,7 @@
 #include "engine/tween/tween.h"
 #include "engine/ui/ui.h"
 #include "game/hand_cursor_view.h"
+#include "game/piece_actor.h"
 #include "game/ui/ui_level_progress.h"
 #include "hud_scene.h"
 
@@ -301,9 +302,13 @@ TEST_F(HudTest, TheSkipVideoWinsTheLevelOnlyWhenCompleted) {
         SetUp();
         Start();
         video = v;
+        ASSERT_EQ(Level()->PieceTransforms.size(), 1u);
         Hud()->OnSkipLevelButton();
         EXPECT_EQ(videoPlaces, std::vector<std::string>{"skip_level"});
         EXPECT_EQ(Shown(Hud()->ShopButton.Get()), v != Video::Completes);
+        Seconds(0.2);  // the piece, put in its place, snaps and the level is won
+        EXPECT_EQ(Level()->PieceTransforms[0]->IsSnapped, v == Video::Completes);
+        EXPECT_EQ(Player().LevelsPassed, v == Video::Completes ? 1 : 0);
     }
 }
 

@@ -7,6 +7,8 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
 #include "game/level_manager.h"
 #include "game/piece_actor.h"
 #include "game/player_controller.h"
@@ -70,28 +72,65 @@ void AutoplayBot::Release(engine::InputState& input) {
 bool AutoplayBot::PlayScreens(engine::InputState& input) {
     // A person's pause before each tap on a screen: 0.4 s at 60 frames per second.
     constexpr int kLookFrames = 24;
-    if (_screenTapDown) {
+    if (_chestTapDown) {
         input.TouchUp(0, _finger);
-        _screenTapDown = false;
+        _chestTapDown = false;
         return true;
     }
     ChestScreen* chest = UIContext::GetElement<ChestScreen>();
     if (!chest || !chest->IsCanvasActive()) {
-        _screenFrames = 0;
+        _chestFrames = 0;
         return false;
     }
     if (_held || _heldFrames) Release(input);
     Vec2 tap;
-    if (!chest->NextTap(tap) || ++_screenFrames < kLookFrames) return true;
-    _screenFrames = 0;
+    if (!chest->NextTap(tap) || ++_chestFrames < kLookFrames) return true;
+    _chestFrames = 0;
     _finger = tap;
     input.TouchDown(0, tap);
-    _screenTapDown = true;
+    _chestTapDown = true;
+    return true;
+}
+
+bool AutoplayBot::PlayLevelEnd(engine::InputState& input) {
+    UIElement* screen = UIContext::GetElement<LevelEndScreen>();
+    if (!screen || !screen->IsCanvasActive()) {
+        if (_screenFinger) input.TouchUp(0, _finger);
+        _screenFinger = false;
+        _screenFrames = 0;
+        _screenTaps = 0;
+        return false;
+    }
+    if (_screenFinger) {  // the tap's second half, on the frame after it went down
+        input.TouchUp(0, _finger);
+        _screenFinger = false;
+        return true;
+    }
+    if (++_screenFrames % 90 != 0) return true;
+    // The buttons a finger could press now: shown, interactable, and not scaled away.
+    std::vector<engine::Button*> buttons;
+    screen->gameObject()->GetComponentsInChildren(buttons);
+    std::vector<engine::Rect> pressable;
+    for (engine::Button* b : buttons) {
+        engine::Graphic* g = b->TargetGraphic();
+        engine::Canvas* canvas = g ? g->GetCanvas() : nullptr;
+        engine::RectTransform* rect = b->GetComponent<engine::RectTransform>();
+        if (!b->Enabled() || !b->Interactable() || !canvas || !canvas->IsShown() || !rect) continue;
+        const engine::Rect r = rect->ScreenRect();
+        if (r.width > 4 && r.height > 4) pressable.push_back(r);
+    }
+    if (pressable.empty()) return true;
+    const engine::Rect r = _screenTaps == 0 ? pressable.front() : pressable.back();
+    _finger = {r.x + r.width / 2, r.y + r.height / 2};
+    input.TouchDown(0, _finger);
+    _screenFinger = true;
+    ++_screenTaps;
     return true;
 }
 
 void AutoplayBot::Pump(engine::InputState& input, int64_t) {
     if (PlayScreens(input)) return;
+    if (!_held && PlayLevelEnd(input)) return;
     LevelManager* lm = LevelManager::Instance();
     engine::Camera* cam = engine::Camera::Main();
     if (!lm || !lm->Level || !cam) {

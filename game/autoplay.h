@@ -3,7 +3,9 @@
 // presses on a free piece (one whose parent piece, if any, has snapped) at a point that the touch
 // ray really finds on that piece, moves the finger round the pin toward the solved angle a little
 // ahead of the piece, and lifts once the piece has snapped. A piece that won't come is let go
-// after a while and another gets its turn. Used by `pinwood --autoplay`, the benchmarks and tests.
+// after a while and another gets its turn. A level-end screen that waits for a button gets a tap
+// every 1.5 s: its offer first, then the last button it shows (the decline, once it appears).
+// Used by `pinwood --autoplay`, the benchmarks and tests.
 
 #include "engine/input.h"
 #include "engine/object.h"
@@ -42,6 +44,8 @@ class AutoplayBot final : public engine::InputSource {
     /// covered everywhere.
     static bool GrabPoint(PieceActor* piece, engine::Camera* cam, engine::Vec3& local);
     static engine::Vec2 Screen(engine::Camera* cam, engine::Vec3 world);
+    /// Taps the shown level-end screen's buttons; false when no such screen is shown.
+    bool PlayLevelEnd(engine::InputState& input);
 
     engine::Ref<PieceActor> _held;
     engine::Ref<PieceActor> _last;
@@ -50,8 +54,11 @@ class AutoplayBot final : public engine::InputSource {
     engine::Vec2 _finger;
     int _heldFrames = 0;
     int _touches = 0;
-    int _screenFrames = 0;  ///< frames the current screen state has been looked at
-    bool _screenTapDown = false;
+    int _chestFrames = 0;  ///< frames the chest screen's current state has been looked at
+    bool _chestTapDown = false;
+    int _screenFrames = 0;  ///< frames the level-end screen has been open
+    int _screenTaps = 0;
+    bool _screenFinger = false;
 };
 
 }  // namespace pinwood

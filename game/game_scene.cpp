@@ -3,9 +3,7 @@
 #include "engine/layers.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
-#include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
-#include "engine/ui/rect_transform.h"
 #include "game/background_actor.h"
 #include "game/camera_controller.h"
 #include "game/components.h"
@@ -15,7 +13,7 @@
 
 namespace pinwood {
 
-void BuildGameScene() {
+void BuildGameSceneWithScreens(const std::function<void()>& addScreens) {
     DefineGameLayers();
     RegisterGameComponents();
 
@@ -50,18 +48,16 @@ void BuildGameScene() {
     engine::Physics::IgnoreLayerCollision(piece, snapped);
     engine::Physics::IgnoreLayerCollision(snapped, snapped);
 
-    // The screen-space canvas of the in-game HUD. The HUD itself is an empty rectangle until
-    // its screen exists; the hand cursor goes beside it, under the canvas.
-    engine::GameObject* canvas = engine::CreateUIObject("Canvas");
-    canvas->SetLayer(engine::Layers::NameToLayer("UI"));
-    canvas->AddComponent<engine::Canvas>();
-    canvas->AddComponent<engine::GraphicRaycaster>();
-    engine::GameObject* hud = engine::CreateUIObject(GameConfig::kHudName, canvas->transform());
-    hud->GetComponent<engine::RectTransform>()->Stretch();
-    engine::EventSystem::Get();  // touches on the HUD route from the first frame
+    engine::EventSystem::Get();  // touches on the screens route from the first frame
+    if (addScreens) addScreens();
 
-    // Last: its creation loads the configuration (which may put the hand under the canvas).
+    // Last: its creation registers the screens and loads the configuration (which may put the
+    // hand cursor beside the HUD).
     engine::GameObject::Create("GameIgniter")->AddComponent<GameIgniter>();
+}
+
+void BuildGameScene() {
+    BuildGameSceneWithScreens({});
 }
 
 }  // namespace pinwood

@@ -7,11 +7,8 @@
 namespace pinwood {
 
 void RegisterGameScene(int index) {
-    // The gameplay's objects, then the screens, which live in the UI library above the gameplay.
-    engine::Runtime::Get().RegisterScene(index, {"Game", [] {
-                                                     BuildGameScene();
-                                                     AddGameScreens();
-                                                 }});
+    // The gameplay's objects with the screens, which live in the UI library above the gameplay.
+    engine::Runtime::Get().RegisterScene(index, {"Game", [] { BuildGameSceneWithScreens(AddGameScreens); }});
 }
 
 }  // namespace pinwood

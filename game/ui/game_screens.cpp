@@ -2,6 +2,7 @@
 
 #include "engine/ui/ui.h"
 #include "game/ui/game_ui.h"
+#include "game/ui/hud_shots.h"
 #include "game/ui/screen_shots.h"
 #include "game/ui/ui_chest.h"
 #include "game/ui/ui_settings.h"
@@ -13,9 +14,7 @@ namespace pinwood {
 // One line per screen; each screen's layout is a file of its own.
 const char* const kGameScreenLayouts[] = {
     nullptr,  // keeps the array non-empty while screens are added
-    "UI/Chest",
-    "UI/Shop",
-    "UI/Settings",
+    "UI/Chest", "UI/Shop", "UI/Settings", "UI/Ingame", "UI/GameEnd",
 };
 const int kGameScreenLayoutCount = int(sizeof kGameScreenLayouts / sizeof kGameScreenLayouts[0]);
 
@@ -36,6 +35,7 @@ void RegisterScreenShots() {
     AddChestScreenShots();
     AddShopScreenShots();
     AddSettingsScreenShots();
+    AddHudScreenShots();
 }
 
 }  // namespace pinwood

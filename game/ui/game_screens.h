@@ -1,8 +1,10 @@
 #pragma once
-// The game scene's screens: their layouts under resources/UI/, loaded into the scene after the
-// gameplay's objects, then gathered by the screen registry.
+// The game scene's screens: their layouts under resources/UI/, loaded into the scene with the
+// gameplay's objects, before the igniter (which registers them), then gathered by the registry.
+// A screen's creation hooks therefore run before the igniter exists: configuration and progress
+// are read from Start on, or when the screen opens.
 //
-//   rt.RegisterScene(3, {"Game", [] { BuildGameScene(); AddGameScreens(); }});
+//   rt.RegisterScene(3, {"Game", [] { BuildGameSceneWithScreens(AddGameScreens); }});
 
 namespace pinwood {
 

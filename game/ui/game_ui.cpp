@@ -3,6 +3,9 @@
 #include "engine/resources.h"
 #include "engine/ui/ui.h"
 #include "game/ui/ui_chest.h"
+#include "game/ui/ui_game_end.h"
+#include "game/ui/ui_ingame.h"
+#include "game/ui/ui_level_progress.h"
 #include "game/ui/ui_rate_us.h"
 #include "game/ui/ui_settings.h"
 #include "game/ui/ui_shop.h"
@@ -28,6 +31,9 @@ void RegisterUIComponents() {
     engine::ComponentRegistry::Register<UIBackgroundItemRefHolder>("UIBackgroundItemRefHolder");
     engine::ComponentRegistry::Register<UISettings>("UISettings");
     engine::ComponentRegistry::Register<UIRateUs>("UIRateUs");
+    engine::ComponentRegistry::Register<UIIngame>("UIIngame");
+    engine::ComponentRegistry::Register<UIGameEnd>("UIGameEnd");
+    engine::ComponentRegistry::Register<UILevelProgress>("UILevelProgress");
 }
 
 }  // namespace pinwood

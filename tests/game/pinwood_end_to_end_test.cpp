@@ -239,7 +239,9 @@ TEST(PinwoodEndToEnd, AdsShownBetweenLevelsArriveAsImpressionEventsWithTheirReve
         const Json record = Json::parse(text, nullptr, false);
         ++records[record.value("call", "") + " " + record.value("token", "")];
     }
-    EXPECT_EQ(records["ad_revenue "], static_cast<int>(inters.size() + 1));
+    // Every impression's revenue: the banner, the interstitials, and the rewarded videos the bot
+    // watched on the level-end screens.
+    EXPECT_EQ(records["ad_revenue "], static_cast<int>(inters.size() + shown["Rewarded Video"].size() + 1));
     EXPECT_EQ(records["event ii0001"], static_cast<int>(inters.size()));
     EXPECT_EQ(records["event bi0001"], 1);
 }

@@ -7,8 +7,11 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
+#include "engine/runtime.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/rect_transform.h"
+#include "game/game_igniter.h"
 #include "game/level_manager.h"
 #include "game/piece_actor.h"
 #include "game/player_controller.h"
@@ -128,8 +131,64 @@ bool AutoplayBot::PlayLevelEnd(engine::InputState& input) {
     return true;
 }
 
+bool AutoplayBot::TapButton(engine::InputState& input, const char* path) {
+    const std::string p(path);
+    const size_t slash = p.find('/');
+    engine::GameObject* root = engine::Runtime::Get().Find(p.substr(0, slash));
+    engine::Transform* t =
+        root && slash != std::string::npos ? root->transform()->Find(p.substr(slash + 1)) : nullptr;
+    engine::Button* button = t ? t->gameObject()->GetComponent<engine::Button>() : nullptr;
+    engine::Graphic* g = button ? button->TargetGraphic() : nullptr;
+    engine::Canvas* canvas = g ? g->GetCanvas() : nullptr;
+    engine::RectTransform* rect = t ? t->gameObject()->GetComponent<engine::RectTransform>() : nullptr;
+    if (!button || !button->Enabled() || !button->Interactable() || !canvas || !canvas->IsShown() || !rect ||
+        !t->gameObject()->ActiveInHierarchy())
+        return false;
+    const engine::Rect r = rect->ScreenRect();
+    if (r.width <= 4 || r.height <= 4) return false;
+    _finger = {r.x + r.width / 2, r.y + r.height / 2};
+    input.TouchDown(0, _finger);
+    return true;
+}
+
+bool AutoplayBot::VisitShop(engine::InputState& input) {
+    // A person's pause before each tap: 0.5 s at 60 frames per second.
+    constexpr int kLookFrames = 30;
+    static constexpr const char* kTaps[] = {"UIIngame/Shop", "UIShop/Panel/WallpapersTab",
+                                            "UIShop/Panel/WallpaperPager/UnlockRandom", "UIShop/Panel/Close"};
+    constexpr int kTapCount = int(sizeof kTaps / sizeof kTaps[0]);
+    if (_shopTapDown) {
+        input.TouchUp(0, _finger);
+        _shopTapDown = false;
+        return true;
+    }
+    if (_shopStep < 0) {
+        // A visit starts at a fresh level, before its first touch, every kShopEvery levels won.
+        GameIgniter* igniter = GameIgniter::Instance();
+        const int won = igniter ? igniter->PlayerData->Model.LevelsPassed : 0;
+        if (!igniter || won == 0 || won % kShopEvery != 0 || won == _shopVisitedAt || _held || _heldFrames ||
+            _touches > 0)
+            return false;
+        _shopVisitedAt = won;
+        _shopStep = 0;
+        _shopFrames = 0;
+    }
+    if (++_shopFrames < kLookFrames) return true;
+    _shopFrames = 0;
+    if (TapButton(input, kTaps[_shopStep])) {
+        _shopTapDown = true;
+    } else if (_shopStep == 0) {
+        _shopStep = -1;  // no shop button to press: no visit this time
+        return false;
+    }
+    // A button that is not there (the purchase left the shop, say) is passed over.
+    if (++_shopStep == kTapCount) _shopStep = -1;
+    return true;
+}
+
 void AutoplayBot::Pump(engine::InputState& input, int64_t) {
     if (PlayScreens(input)) return;
+    if (VisitShop(input)) return;
     if (!_held && PlayLevelEnd(input)) return;
     LevelManager* lm = LevelManager::Instance();
     engine::Camera* cam = engine::Camera::Main();

@@ -5,6 +5,8 @@
 // ahead of the piece, and lifts once the piece has snapped. A piece that won't come is let go
 // after a while and another gets its turn. A level-end screen that waits for a button gets a tap
 // every 1.5 s: its offer first, then the last button it shows (the decline, once it appears).
+// Every kShopEvery levels won, at the start of the next, it opens the shop, turns to the
+// wallpapers and taps the random unlock (which buys one when the coins suffice), then closes it.
 // Used by `pinwood --autoplay`, the benchmarks and tests.
 
 #include "engine/input.h"
@@ -31,6 +33,9 @@ class AutoplayBot final : public engine::InputSource {
     /// Lift the finger if one is down (before the bot is removed from the runtime).
     void Release(engine::InputState& input);
 
+    /// Levels won between two shop visits.
+    static constexpr int kShopEvery = 4;
+
     /// Touches since the bot was made (or since ResetCounts).
     int Touches() const { return _touches; }
     void ResetCounts() { _touches = 0; }
@@ -46,6 +51,10 @@ class AutoplayBot final : public engine::InputSource {
     static engine::Vec2 Screen(engine::Camera* cam, engine::Vec3 world);
     /// Taps the shown level-end screen's buttons; false when no such screen is shown.
     bool PlayLevelEnd(engine::InputState& input);
+    /// The shop visit, one tap at a time; false when no visit is under way.
+    bool VisitShop(engine::InputState& input);
+    /// Down on the button at `path` ("Root/Child/Button") when it is shown; false when it is not.
+    bool TapButton(engine::InputState& input, const char* path);
 
     engine::Ref<PieceActor> _held;
     engine::Ref<PieceActor> _last;
@@ -56,6 +65,10 @@ class AutoplayBot final : public engine::InputSource {
     int _touches = 0;
     int _chestFrames = 0;  ///< frames the chest screen's current state has been looked at
     bool _chestTapDown = false;
+    int _shopStep = -1;       ///< the next tap of the shop visit; -1: none under way
+    int _shopFrames = 0;      ///< frames since the last tap of the visit
+    int _shopVisitedAt = -1;  ///< the levels won at the last visit
+    bool _shopTapDown = false;
     int _screenFrames = 0;  ///< frames the level-end screen has been open
     int _screenTaps = 0;
     bool _screenFinger = false;

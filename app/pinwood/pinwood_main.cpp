@@ -157,6 +157,90 @@ struct GameRunOptions {
     std::string showAd;      // "interstitial" or "rewarded": shown once loaded; empty: none
 };
 
+// What the player's record gained on the screens between levels, appended to each level's line
+// when the next level starts: "level 7: ..., 1.6 s; shop: wallpaper 4 for 200; coins +50;
+// chest: material 7". A level's line is printed once what followed its win is known (at the next
+// level's start, or at the end of the run).
+class EconomyReport {
+  public:
+    explicit EconomyReport(bool enabled) : enabled_(enabled) {}
+    /// The level was won: its line waits; a shop visit at its start is reported with it.
+    void Won(const std::string& line) {
+        if (!enabled_) return;
+        Flush();
+        const Snapshot now = Take();
+        Bought(now);
+        pending_ = line + shop_;
+        shop_.clear();
+        won_ = now;
+        const pinwood::GameIgniter* igniter = pinwood::GameIgniter::Instance();
+        chestDue_ = igniter && pinwood::LevelManager::ShouldOpenChest(*igniter->Config, *igniter->PlayerData);
+    }
+    /// A level started: what followed the last win is complete.
+    void LevelStarted() {
+        if (!enabled_) return;
+        const Snapshot now = Take();
+        if (pending_.empty()) {
+            // No win since the last start: a reload of the same level (a purchase equips and reloads).
+            Bought(now);
+        } else {
+            const int32_t coins = now.coins - won_.coins;
+            if (coins != 0)
+                pending_ += "; coins " + std::string(coins > 0 ? "+" : "") + std::to_string(coins);
+            const std::vector<int32_t> materials = Added(won_.themes, now.themes);
+            for (int32_t id : materials)
+                pending_ +=
+                    std::string(chestDue_ ? "; chest: material " : "; material ") + std::to_string(id);
+            if (chestDue_ && materials.empty()) pending_ += "; chest: no win";
+            Flush();
+        }
+        start_ = now;
+        haveStart_ = true;
+    }
+    void Flush() {
+        if (pending_.empty()) return;
+        std::printf("%s\n", pending_.c_str());
+        std::fflush(stdout);
+        pending_.clear();
+    }
+
+  private:
+    struct Snapshot {
+        int32_t coins = 0;
+        std::vector<int32_t> themes, backgrounds;
+    };
+    /// Wallpapers bought since the level started, noted for its line.
+    void Bought(const Snapshot& now) {
+        if (!haveStart_) return;
+        for (int32_t id : Added(start_.backgrounds, now.backgrounds))
+            shop_ += "; shop: wallpaper " + std::to_string(id) + " for " +
+                     std::to_string(start_.coins - now.coins);
+        start_ = now;
+    }
+    static Snapshot Take() {
+        Snapshot s;
+        if (const pinwood::GameIgniter* igniter = pinwood::GameIgniter::Instance()) {
+            const auto& m = igniter->PlayerData->Model;
+            s.coins = m.TotalCoins;
+            s.themes = m.ClaimedThemeIds;
+            s.backgrounds = m.ClaimedBackgroundIds;
+        }
+        return s;
+    }
+    /// The ids of `after` beyond the first after.size() - before.size() kept from `before` (lists
+    /// only grow by appending).
+    static std::vector<int32_t> Added(const std::vector<int32_t>& before, const std::vector<int32_t>& after) {
+        if (after.size() <= before.size()) return {};
+        return {after.begin() + std::ptrdiff_t(before.size()), after.end()};
+    }
+
+    bool enabled_;
+    std::string pending_, shop_;
+    Snapshot start_, won_;
+    bool haveStart_ = false;
+    bool chestDue_ = false;
+};
+
 // --show-ad: asks the ads facade for the ad once it has one loaded, and writes ad-FORMAT.png two
 // seconds into it (game time) when screenshots are asked for.
 class AdShowcase {
@@ -248,6 +332,7 @@ int RunGame(Runtime& rt, const GameRunOptions& opt) {
     pinwood::AutoplayBot bot;
     if (opt.autoplay > 0) rt.AddInputSource(&bot);
     AdShowcase showcase(opt.showAd);
+    EconomyReport economy(opt.autoplay > 0);
     // One line per ad shown, as the mediation service accounts for it, with the game time.
     const auto impressions = platform::AdMediationService().impressionTracked.Add(
         [](const std::string& unit, const platform::ImpressionData& d) {
@@ -282,6 +367,7 @@ int RunGame(Runtime& rt, const GameRunOptions& opt) {
         const double now = Time::UnscaledTime();
         if (lm && lm->Level && lm->Level.Get() != level.Get() && wonAt < 0) {
             level = lm->Level;
+            economy.LevelStarted();
             ++index;
             levelId = lm->CurrentLevelId;
             pieces = lm->Level->PieceTransforms.size();
@@ -299,10 +385,12 @@ int RunGame(Runtime& rt, const GameRunOptions& opt) {
             ++won;
             totalTouches += bot.Touches();
             gameSeconds += wonAt - levelStart;
-            if (opt.autoplay > 0)
-                std::printf("level %d: pieces %zu, touches %d, %.1f s\n", levelId, pieces, bot.Touches(),
-                            wonAt - levelStart);
-            std::fflush(stdout);
+            if (opt.autoplay > 0) {
+                char line[160];
+                std::snprintf(line, sizeof line, "level %d: pieces %zu, touches %d, %.1f s", levelId, pieces,
+                              bot.Touches(), wonAt - levelStart);
+                economy.Won(line);
+            }
         }
         if (wonAt >= 0 && now - wonAt >= kSolvedShotSeconds) {
             if (!opt.screenshotsDir.empty())
@@ -325,6 +413,7 @@ int RunGame(Runtime& rt, const GameRunOptions& opt) {
         step();
     }
     platform::AdMediationService().impressionTracked.Remove(impressions);
+    economy.Flush();
     if (opt.autoplay > 0 && !finished && !failed && level && wonAt < 0) {
         // The frame limit came first: the level in play is reported as it stands.
         std::printf("level %d: pieces %zu, touches %d, not won when the run ended (%.1f s in)\n", levelId,

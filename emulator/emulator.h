@@ -28,7 +28,10 @@
 // A body that does not decrypt, or whose text is not JSON, gets 400 and
 // {"status": "rejected", "reason": ...}, and is logged and kept as a rejected request.
 //
-// Admin API (plain JSON, under /_emulator/; never faulted):
+// Admin API (plain JSON, under /_emulator/; never faulted). Every admin request carries the Host
+// 127.0.0.1:PORT or localhost:PORT and no Origin but those two (403 otherwise); the mutating ones
+// (PUT, PATCH, POST, DELETE) send JSON as "application/json" (415) and the header
+// "X-Emulator-Token: TOKEN" (401), TOKEN being AdminToken():
 //   GET    status                         port, prefixes, counts
 //   GET    requests[?service=&endpoint=&outcome=&since=SEQ]   received requests, decrypted (with
 //                                         "latency_ms" where a latency fault held the answer back)
@@ -94,6 +97,9 @@ class Emulator {
     int Port() const;
     /// "http://127.0.0.1:PORT".
     std::string BaseUrl() const;
+    /// What mutating admin calls send as "X-Emulator-Token" (32 hex digits, new at every start;
+    /// also written to <data folder>/admin-token, owner-only). After a successful Start.
+    const std::string& AdminToken() const;
     /// Base URL of a service on this emulator ("http://127.0.0.1:PORT/analytics"); empty when the
     /// settings do not serve it.
     std::string ServiceUrl(ServiceId service) const;

@@ -1,5 +1,6 @@
 // vesk-emulator: serves every publisher service on 127.0.0.1 until SIGINT or SIGTERM.
-// The first line on stdout says where: "vesk-emulator listening on http://127.0.0.1:PORT".
+// The first line on stdout says where: "vesk-emulator listening on http://127.0.0.1:PORT"; the
+// second the admin token: "vesk-emulator admin token: TOKEN".
 
 #include <signal.h>
 #include <CLI/CLI.hpp>
@@ -70,6 +71,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("vesk-emulator listening on %s\n", emulator.BaseUrl().c_str());
+    // Tools read the token from here or from <data>/admin-token; mutating admin calls send it.
+    std::printf("vesk-emulator admin token: %s\n", emulator.AdminToken().c_str());
     std::fflush(stdout);
 
     int received = 0;

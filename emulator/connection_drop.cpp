@@ -35,6 +35,21 @@ int LocalPort(const sockaddr_storage& address) {
     return -1;
 }
 
+// The descriptor of the connection between the two endpoints; -1 when there is none.
+int FindConnection(int localPort, const std::string& remoteAddr, int remotePort) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+        const int fd = std::atoi(entry.path().filename().c_str());
+        sockaddr_storage local{}, peer{};
+        socklen_t localLen = sizeof(local), peerLen = sizeof(peer);
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLen) != 0) continue;
+        if (LocalPort(local) != localPort) continue;
+        if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLen) != 0) continue;
+        if (SamePeer(peer, remoteAddr, remotePort)) return fd;
+    }
+    return -1;
+}
+
 }  // namespace
 
 bool DropConnection(int localPort, const std::string& remoteAddr, int remotePort) {
@@ -59,6 +74,11 @@ bool DropConnection(int localPort, const std::string& remoteAddr, int remotePort
         return true;
     }
     return false;
+}
+
+bool EndReading(int localPort, const std::string& remoteAddr, int remotePort) {
+    const int fd = FindConnection(localPort, remoteAddr, remotePort);
+    return fd >= 0 && shutdown(fd, SHUT_RD) == 0;
 }
 
 void CloseConnections(int localPort) {

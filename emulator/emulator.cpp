@@ -143,6 +143,11 @@ Json HeadersJson(const httplib::Headers& headers) {
     return out;
 }
 
+// Set on a connection's thread once a request on it was refused before its body was read (too
+// large, a method not served): the connection ends after that answer, and what the client still
+// sends is no request of its own, so refusals of it are not logged. Cleared for every connection.
+thread_local bool tConnectionRefused = false;
+
 // One thread per connection, started as connections arrive and kept for later ones, up to a
 // limit; past it, connections queue for the next free thread.
 class ConnectionThreads : public httplib::TaskQueue {
@@ -182,6 +187,7 @@ class ConnectionThreads : public httplib::TaskQueue {
             std::function<void()> job = std::move(jobs_.front());
             jobs_.pop_front();
             lock.unlock();
+            tConnectionRefused = false;
             job();
             lock.lock();
         }
@@ -431,6 +437,8 @@ struct Emulator::State {
     // The handler of every request with a body: reads it within kMaxBodyBytes, then dispatches.
     void ReadAndDispatch(const httplib::Request& req, httplib::Response& res,
                          const httplib::ContentReader& reader);
+    // Refuses the request and whatever else the client sends on its connection, which ends.
+    static void RefuseRestOfConnection(httplib::Response& res);
     // Applies the request's fault, if any. True when the fault has answered (or cut off) the request.
     bool ApplyFault(const std::string& service, const httplib::Request& req, httplib::Response& res,
                     Json& entry);
@@ -445,15 +453,17 @@ void Emulator::State::Record(Json entry) {
     CutText(entry, "raw", kLoggedRawBytes);
     CutJson(entry, "request", kLoggedJsonBytes);
     CutJson(entry, "answer", kLoggedJsonBytes);
-    const size_t size = Dump(entry).size();
     std::lock_guard lock(mutex);
     // seq first: the admin API's readers page by it.
     Json ordered = Json{{"seq", nextSeq++}};
     ordered.update(entry);
+    // Its text and a comma: the whole log as a JSON array is one byte more than their sum.
+    const size_t size = Dump(ordered).size() + 1;
     requests.push_back(std::move(ordered));
     requestSizes.push_back(size);
     requestBytes += size;
-    while (requests.size() > kRequestLogLimit || (requestBytes > kRequestLogBytes && requests.size() > 1)) {
+    while (requests.size() > kRequestLogLimit ||
+           (requestBytes + 1 > kRequestLogBytes && requests.size() > 1)) {
         requestBytes -= requestSizes.front();
         requestSizes.pop_front();
         requests.pop_front();
@@ -465,6 +475,13 @@ void Emulator::State::ClearRequests() {
     std::deque<size_t>().swap(requestSizes);
     requestBytes = 0;
     malloc_trim(0);  // freed log entries are many small blocks the allocator would keep
+}
+
+void Emulator::State::RefuseRestOfConnection(httplib::Response& res) {
+    // The rest of the body may still be on its way: the connection cannot carry another request.
+    // It stops being read once this answer is out (the logger); the server then closes it.
+    tConnectionRefused = true;
+    res.set_header("Connection", "close");
 }
 
 void Emulator::State::ReadAndDispatch(const httplib::Request& req, httplib::Response& res,
@@ -495,7 +512,8 @@ void Emulator::State::ReadAndDispatch(const httplib::Request& req, httplib::Resp
     }
     if (read) return Dispatch(full, res);
 
-    tDispatched = true;  // answered here, recorded here
+    tDispatched = true;                        // answered here, recorded here
+    tooLarge = tooLarge || res.status == 413;  // the declared length alone was too much
     const int status = tooLarge ? 413 : 400;
     const std::string reason = tooLarge
                                    ? "the body is larger than " + std::to_string(kMaxBodyBytes >> 20) + " MB"
@@ -509,8 +527,7 @@ void Emulator::State::ReadAndDispatch(const httplib::Request& req, httplib::Resp
                 {"outcome", "rejected"},
                 {"status", status},
                 {"reason", reason}});
-    // The rest of the body is still on its way: the connection cannot carry another request.
-    res.set_header("Connection", "close");
+    RefuseRestOfConnection(res);
     SetJson(res, status, Json{{"status", "rejected"}, {"reason", reason}});
 }
 
@@ -1082,33 +1099,47 @@ bool Emulator::Start(std::string* error) {
         .Put(".*", withBody)
         .Patch(".*", withBody)
         .Delete(".*", withBody);
-    // The library reads the body of any other method it knows ("PRI") into memory unchecked; none is
-    // served, so none is read.
+    // Refused before any body is read: a method not served (the library reads the body of any method
+    // it knows, "PRI" too, into memory unchecked), and a declared length beyond the limit.
     s.server.set_pre_routing_handler([&s](const httplib::Request& req, httplib::Response& res) {
         static constexpr std::string_view kServed[] = {"GET", "HEAD", "POST", "PUT", "PATCH", "DELETE"};
-        if (std::find(std::begin(kServed), std::end(kServed), req.method) != std::end(kServed))
+        int status = 0;
+        std::string reason;
+        if (std::find(std::begin(kServed), std::end(kServed), req.method) == std::end(kServed)) {
+            status = 405;
+            reason = "method not served";
+        } else if (req.has_header("Content-Length") &&
+                   req.get_header_value<uint64_t>("Content-Length") > kMaxBodyBytes) {
+            status = 413;
+            reason = "the body is larger than " + std::to_string(kMaxBodyBytes >> 20) + " MB";
+        } else {
             return httplib::Server::HandlerResponse::Unhandled;
+        }
         tDispatched = true;
-        LogWarning("vesk-emulator: refused method " + req.method + " " + req.path);
+        LogWarning("vesk-emulator: rejected " + req.method + " " + req.path + ": " + reason);
         s.Record(Json{{"time_ms", NowMs()},
                       {"service", ""},
                       {"endpoint", ""},
                       {"method", req.method},
                       {"path", req.path},
                       {"outcome", "rejected"},
-                      {"status", 405},
-                      {"reason", "method not served"}});
-        res.set_header("Connection", "close");
-        SetJson(res, 405, Json{{"status", "rejected"}, {"reason", "method not served"}});
+                      {"status", status},
+                      {"reason", reason}});
+        s.RefuseRestOfConnection(res);
+        SetJson(res, status, Json{{"status", "rejected"}, {"reason", reason}});
         return httplib::Server::HandlerResponse::Handled;
     });
-    s.server.set_logger([](const httplib::Request&, const httplib::Response&) { tDispatched = false; });
+    s.server.set_logger([&s](const httplib::Request& req, const httplib::Response&) {
+        tDispatched = false;
+        // Not before the answer is out: the library writes nothing to a socket it reads the end of.
+        if (tConnectionRefused) EndReading(s.port, req.remote_addr, req.remote_port);
+    });
     // A request the library refused before any handler saw it (a broken multipart body, a header too
     // long): kept as rejected like every other bad request, before the answer goes out, so a client
     // that asks the admin API right after its answer finds it.
     const httplib::Server::HandlerWithResponse recordRefused = [&s](const httplib::Request& req,
                                                                     httplib::Response& res) {
-        if (tDispatched) return httplib::Server::HandlerResponse::Unhandled;
+        if (tDispatched || tConnectionRefused) return httplib::Server::HandlerResponse::Unhandled;
         const std::string reason =
             "refused by the HTTP layer before any service saw it (" + std::to_string(res.status) + ")";
         LogWarning("vesk-emulator: rejected " + req.method + " " + req.path + ": " + reason);

@@ -32,7 +32,12 @@ int main(int argc, char** argv) {
     CLI::App app{
         "Local emulator of the Vesk publisher services (consent, configuration, analytics, identity,\n"
         "cross-promotion, prediction, GA, stepback, remote config) on 127.0.0.1. Admin API under "
-        "/_emulator/."};
+        "/_emulator/.\n"
+        "Admin requests need the Host 127.0.0.1:PORT or localhost:PORT and no foreign Origin; PUT, PATCH,\n"
+        "POST and DELETE also send JSON (application/json) and the header X-Emulator-Token: TOKEN, the\n"
+        "token on the second line of output (and in DATA/admin-token).\n"
+        "Limits: bodies 16 MB whatever their framing; JSON nested at most 64 deep; videos are regular\n"
+        "files of at most 64 MB in the data or scenario folder; 5 s read and write time-outs."};
     vesk::emulator::EmulatorOptions options;
     int port = -1;
     uint32_t seed = 0;

@@ -78,6 +78,10 @@ class EmulatorProcess {
     void Reset() const;
     void Scenario(const nlohmann::ordered_json& document) const;
 
+    /// Sends `signal` and returns at once (SIGSTOP and SIGCONT freeze and thaw it).
+    void Signal(int signal) const {
+        if (child_) child_->Signal(signal);
+    }
     /// Sends `signal` and waits for the emulator to end on its own.
     ExitStatus Stop(int signal = SIGTERM);
 

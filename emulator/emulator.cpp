@@ -1100,7 +1100,8 @@ bool Emulator::Start(std::string* error) {
         .Patch(".*", withBody)
         .Delete(".*", withBody);
     // Refused before any body is read: a method not served (the library reads the body of any method
-    // it knows, "PRI" too, into memory unchecked), and a declared length beyond the limit.
+    // it knows, "PRI" too, into memory unchecked), a declared length beyond the limit, and a form
+    // without one.
     s.server.set_pre_routing_handler([&s](const httplib::Request& req, httplib::Response& res) {
         static constexpr std::string_view kServed[] = {"GET", "HEAD", "POST", "PUT", "PATCH", "DELETE"};
         int status = 0;
@@ -1112,6 +1113,11 @@ bool Emulator::Start(std::string* error) {
                    req.get_header_value<uint64_t>("Content-Length") > kMaxBodyBytes) {
             status = 413;
             reason = "the body is larger than " + std::to_string(kMaxBodyBytes >> 20) + " MB";
+        } else if (req.is_multipart_form_data() && !req.has_header("Content-Length")) {
+            // The library's form parser keeps whatever follows the last part; only a declared
+            // length bounds that.
+            status = 411;
+            reason = "a multipart form needs a Content-Length";
         } else {
             return httplib::Server::HandlerResponse::Unhandled;
         }

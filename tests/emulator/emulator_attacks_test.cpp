@@ -319,23 +319,30 @@ TEST_F(EmulatorTest, BodiesAreLimitedWhateverTheirFraming) {
         const char* what;
         std::string headers;
         std::string head, tail;
+        int status;
+        const char* reason;
     };
+    const std::string form =
+        "POST /config/v1 HTTP/1.1\r\n" + host + "Content-Type: multipart/form-data; boundary=b\r\n";
     const std::vector<Case> cases = {
-        {"raw body", "POST /remote-config/fetch HTTP/1.1\r\n" + host + "Content-Type: text/plain\r\n", "",
-         ""},
-        {"form field",
-         "POST /config/v1 HTTP/1.1\r\n" + host + "Content-Type: multipart/form-data; boundary=b\r\n",
-         "--b\r\nContent-Disposition: form-data; name=\"data\"\r\n\r\n", "\r\n--b--\r\n"},
+        {"raw body", "POST /remote-config/fetch HTTP/1.1\r\n" + host + "Content-Type: text/plain\r\n", "", "",
+         413, "larger than 16 MB"},
         {"admin body",
          "PUT /_emulator/answers/Ga HTTP/1.1\r\n" + host +
              "Content-Type: application/json\r\nX-Emulator-Token: " + emulator_->AdminToken() + "\r\n",
-         "\"", "\""},
+         "\"", "\"", 413, "larger than 16 MB"},
+        // The form parser keeps whatever follows a form's last part: only a declared length bounds it.
+        {"form field", form, "--b\r\nContent-Disposition: form-data; name=\"data\"\r\n\r\n", "\r\n--b--\r\n",
+         411, "needs a Content-Length"},
+        {"form epilogue", form,
+         "--b\r\nContent-Disposition: form-data; name=\"data\"\r\n\r\nabc\r\n--b--\r\n", "", 411,
+         "needs a Content-Length"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Streamed streamed = StreamChunked(port, c.headers, c.head, k300MB, c.tail);
-        EXPECT_EQ(StatusOf(streamed.answer), 413) << streamed.answer.substr(0, 200);
-        EXPECT_NE(streamed.answer.find("larger than 16 MB"), std::string::npos);
+        EXPECT_EQ(StatusOf(streamed.answer), c.status) << streamed.answer.substr(0, 200);
+        EXPECT_NE(streamed.answer.find(c.reason), std::string::npos);
         EXPECT_LT(streamed.sent, k300MB) << "refused while it was still coming";
     }
     const std::string declared = RawExchange(port, "POST /analytics/v3 HTTP/1.1\r\n" + host +

@@ -25,6 +25,7 @@
 #include <map>
 #include <mutex>
 #include <random>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -159,10 +160,14 @@ class ConnectionThreads : public httplib::TaskQueue {
         std::lock_guard lock(mutex_);
         jobs_.push_back(std::move(fn));
         if (jobs_.size() > idle_ && threads_.size() < maxThreads_) {
-            threads_.emplace_back([this] { Work(); });
-        } else {
-            wake_.notify_one();
+            try {
+                threads_.emplace_back([this] { Work(); });
+            } catch (const std::system_error&) {
+                // Out of threads: the connection waits for one of those there are.
+                if (threads_.empty()) LogError("vesk-emulator: cannot start a thread to serve connections");
+            }
         }
+        wake_.notify_one();
     }
 
     void shutdown() override {

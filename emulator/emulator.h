@@ -55,6 +55,14 @@
 // cursor= for the next page (it holds only with the same filters). after=SEQ (the last row's "seq")
 // pages as well. An unknown, repeated or malformed parameter gets 400 {"error": reason}.
 //
+// Limits, so that no client can take the process down or hold it up: a body is at most 16 MB
+// whatever its framing (a longer declared length, a form without one and a method not served are
+// refused before reading, 413, 411 or 405, and the connection ends); JSON nests at most 64 deep
+// (400, checked before parsing); videos are regular files of at most 64 MB in the data or scenario
+// folder; the request log keeps the first 4 KB of each raw body and at most 8 MB in all. Each
+// connection has a thread of its own (up to 512 at once), and a client silent for 5 s mid-request
+// or between requests is cut off.
+//
 // Thread-safety: every member is safe to call from any thread.
 
 #include <cstdint>

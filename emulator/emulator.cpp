@@ -45,8 +45,8 @@ constexpr std::string_view kAdminPrefix = "/_emulator/";
 // Received requests kept for the admin API, by count and by their size in all; the oldest go first.
 constexpr size_t kRequestLogLimit = 10000;
 constexpr size_t kRequestLogBytes = size_t{8} << 20;
-// Of a logged body only its start is kept: the raw text, and the decrypted record and the answer
-// when their JSON text is longer.
+// Of a logged body only its start is kept: the raw text, and the decrypted record, the answer and
+// the headers when their JSON text is longer.
 constexpr size_t kLoggedRawBytes = 4096;
 constexpr size_t kLoggedJsonBytes = 16384;
 // The largest body taken, whatever its framing (length, chunks, compression, form fields).
@@ -458,6 +458,7 @@ void Emulator::State::Record(Json entry) {
     CutText(entry, "raw", kLoggedRawBytes);
     CutJson(entry, "request", kLoggedJsonBytes);
     CutJson(entry, "answer", kLoggedJsonBytes);
+    CutJson(entry, "headers", kLoggedJsonBytes);  // a client may send header lines by the thousand
     std::lock_guard lock(mutex);
     // seq first: the admin API's readers page by it.
     Json ordered = Json{{"seq", nextSeq++}};

@@ -74,6 +74,11 @@ bool DropConnection(int localPort, const std::string& remoteAddr, int remotePort
     return false;
 }
 
+bool EndReading(int localPort, const std::string& remoteAddr, int remotePort) {
+    const int fd = FindConnection(localPort, remoteAddr, remotePort);
+    return fd >= 0 && shutdown(fd, SHUT_RD) == 0;
+}
+
 void CloseConnections(int localPort) {
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {

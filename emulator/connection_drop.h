@@ -23,4 +23,9 @@ bool PeerClosed(int fd);
 /// waiting on idle keep-alive connections return at once when the server stops.
 void CloseConnections(int localPort);
 
+/// Stops reading the connection between `localPort` and `remoteAddr`:`remotePort`: the answer
+/// being written still goes out, then the server sees the end of the request stream and closes it.
+/// For a request whose body was refused half-way: what follows cannot be taken for a next request.
+bool EndReading(int localPort, const std::string& remoteAddr, int remotePort);
+
 }  // namespace vesk::emulator

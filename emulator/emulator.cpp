@@ -6,24 +6,34 @@
 
 #include "emulator/emulator.h"
 
+#include <fcntl.h>
 #include <httplib.h>
+#include <malloc.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <random>
 #include <sstream>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 #include "emulator/connection_drop.h"
 #include "emulator/event_store.h"
+#include "emulator/json_depth.h"
 #include "emulator/saved_state.h"
 #include "emulator/scenario.h"
 #include "sdk/crypto/crpyto.h"
@@ -35,10 +45,23 @@ namespace vesk::emulator {
 namespace {
 
 constexpr std::string_view kAdminPrefix = "/_emulator/";
-// Received requests kept for the admin API; the oldest go first.
+// Received requests kept for the admin API, by count and by their size in all; the oldest go first.
 constexpr size_t kRequestLogLimit = 10000;
-// Serve many keep-alive connections at once (the SDK opens one per request in flight).
-constexpr size_t kServerThreads = 32;
+constexpr size_t kRequestLogBytes = size_t{8} << 20;
+// Of a logged body only its start is kept: the raw text, and the decrypted record, the answer and
+// the headers when their JSON text is longer.
+constexpr size_t kLoggedRawBytes = 4096;
+constexpr size_t kLoggedJsonBytes = 16384;
+// The largest body taken, whatever its framing (length, chunks, compression, form fields).
+constexpr size_t kMaxBodyBytes = size_t{16} << 20;
+// Connections are served on threads of their own, so a slow or idle client holds only its own;
+// beyond this many at once, new ones wait for a thread.
+constexpr size_t kMaxConnectionThreads = 512;
+// A client that sends nothing for this long (mid-request, or idle between keep-alive requests) is
+// cut off, and so is one that takes no answer for as long.
+constexpr time_t kIoTimeoutSeconds = 5;
+// Pending connections the kernel holds for accept (the library's own default is 5).
+constexpr int kListenBacklog = 512;
 
 // The emulator's own log: stderr, one whole line per write since the server's threads all report
 // ("[Warning] vesk-emulator: rejected POST /config/v1: ...").
@@ -122,6 +145,99 @@ Json HeadersJson(const httplib::Headers& headers) {
         out[name] = value;
     }
     return out;
+}
+
+// Set on a connection's thread once a request on it was refused before its body was read (too
+// large, a method not served): the connection ends after that answer, and what the client still
+// sends is no request of its own, so refusals of it are not logged. Cleared for every connection.
+thread_local bool tConnectionRefused = false;
+
+// One thread per connection, started as connections arrive and kept for later ones, up to a
+// limit; past it, connections queue for the next free thread.
+class ConnectionThreads : public httplib::TaskQueue {
+  public:
+    explicit ConnectionThreads(size_t maxThreads) : maxThreads_(maxThreads) {}
+    ~ConnectionThreads() override { shutdown(); }
+
+    void enqueue(std::function<void()> fn) override {
+        std::lock_guard lock(mutex_);
+        jobs_.push_back(std::move(fn));
+        if (jobs_.size() > idle_ && threads_.size() < maxThreads_) {
+            try {
+                threads_.emplace_back([this] { Work(); });
+            } catch (const std::system_error&) {
+                // Out of threads: the connection waits for one of those there are.
+                if (threads_.empty()) LogError("vesk-emulator: cannot start a thread to serve connections");
+            }
+        }
+        wake_.notify_one();
+    }
+
+    void shutdown() override {
+        std::vector<std::thread> threads;
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+            threads.swap(threads_);
+        }
+        wake_.notify_all();
+        for (std::thread& thread : threads) thread.join();
+    }
+
+  private:
+    void Work() {
+        std::unique_lock lock(mutex_);
+        while (true) {
+            ++idle_;
+            wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+            --idle_;
+            if (jobs_.empty()) return;  // stopping, and every accepted connection served
+            std::function<void()> job = std::move(jobs_.front());
+            jobs_.pop_front();
+            lock.unlock();
+            tConnectionRefused = false;
+            job();
+            lock.lock();
+        }
+    }
+
+    const size_t maxThreads_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> jobs_;
+    std::vector<std::thread> threads_;
+    size_t idle_ = 0;
+    bool stopping_ = false;
+};
+
+// The library's server with the one thing it does not offer: a longer listen queue.
+class HttpServer : public httplib::Server {
+  public:
+    /// After a bind: listening again on the same socket only changes its backlog.
+    bool SetBacklog(int backlog) { return ::listen(svr_sock_, backlog) == 0; }
+};
+
+// Keeps the start of a long text, saying how long it was.
+void CutText(Json& entry, const char* key, size_t keep) {
+    auto it = entry.find(key);
+    if (it == entry.end() || !it->is_string() || it->get_ref<const std::string&>().size() <= keep) return;
+    const size_t size = it->get_ref<const std::string&>().size();
+    *it = it->get_ref<const std::string&>().substr(0, keep);
+    entry[std::string(key) + "_bytes"] = size;
+    entry[std::string(key) + "_truncated"] = true;
+}
+
+// A record or answer too long to keep whole becomes the start of its JSON text.
+void CutJson(Json& entry, const char* key, size_t keep) {
+    auto it = entry.find(key);
+    if (it == entry.end() || !it->is_structured()) return;
+    std::string text = Dump(*it);
+    if (text.size() <= keep) return;
+    const size_t size = text.size();
+    text.resize(keep);
+    *it = std::move(text);
+    entry[std::string(key) + "_bytes"] = size;
+    entry[std::string(key) + "_truncated"] = true;
 }
 
 // [SECTION] Event listing parameters
@@ -294,7 +410,9 @@ std::string ContentTypeOf(const std::string& name) {
 struct Emulator::State {
     EmulatorOptions options;
     EmulatorSettings settings;
-    std::string key;  // the payload key; kept out of logs and admin answers
+    std::string key;                               // the payload key; kept out of logs and admin answers
+    std::string adminToken;                        // asked of every mutating admin call
+    std::vector<std::filesystem::path> videoDirs;  // the scenario file's folder first, the data folder
     std::unique_ptr<EventStore> store;
     std::map<std::string, Route> routes;  // exact path -> route
     std::string crossPromoPrefix;
@@ -303,6 +421,8 @@ struct Emulator::State {
     Scenario startScenario;    // what reset returns to
     Scenario scenario;
     std::deque<Json> requests;
+    std::deque<size_t> requestSizes;  // each logged request's JSON text, in bytes
+    size_t requestBytes = 0;          // their sum
     int64_t nextSeq = 1;
     std::mt19937 rng;
     bool stopping = false;
@@ -312,7 +432,7 @@ struct Emulator::State {
     std::mutex saveMutex;  // one writer of the state file at a time
     uint64_t savedChanges = 0;
 
-    httplib::Server server;
+    HttpServer server;
     std::thread thread;
     int port = 0;
     bool started = false;
@@ -333,7 +453,16 @@ struct Emulator::State {
     void Dispatch(const httplib::Request& req, httplib::Response& res);
     void HandleService(const Route& route, const httplib::Request& req, httplib::Response& res);
     void HandleAdmin(const httplib::Request& req, httplib::Response& res);
+    // Whether an admin request may go on; false with the status and reason to refuse it with.
+    bool AdminAllowed(const httplib::Request& req, int* status, std::string* why) const;
     void Record(Json entry);
+    // Empties the request log and hands its memory back. Under `mutex`.
+    void ClearRequests();
+    // The handler of every request with a body: reads it within kMaxBodyBytes, then dispatches.
+    void ReadAndDispatch(const httplib::Request& req, httplib::Response& res,
+                         const httplib::ContentReader& reader);
+    // Refuses the request and whatever else the client sends on its connection, which ends.
+    static void RefuseRestOfConnection(httplib::Response& res);
     // What the fault check leaves to do: nothing (the fault answered or cut the request off),
     // serve it, or serve it and then fail its answer (the lost acknowledgement) with `lost`.
     enum class Faulted { Handled, Serve, ServeThenFail };
@@ -344,6 +473,11 @@ struct Emulator::State {
     // Writes the scenario's state to the data folder (none in memory) when it changed.
     void SaveState();
 };
+
+// Set by Dispatch on the connection's thread; the server's error handler, which runs on the same
+// thread before an error answer goes out, tells from it which answers the server library made up by
+// itself. The logger, which runs after every answer, clears it for the connection's next request.
+thread_local bool tDispatched = false;
 
 void Emulator::State::SaveState() {
     if (options.dataDir.empty()) return;
@@ -365,12 +499,86 @@ void Emulator::State::SaveState() {
 }
 
 void Emulator::State::Record(Json entry) {
+    CutText(entry, "raw", kLoggedRawBytes);
+    CutJson(entry, "request", kLoggedJsonBytes);
+    CutJson(entry, "answer", kLoggedJsonBytes);
+    CutJson(entry, "headers", kLoggedJsonBytes);  // a client may send header lines by the thousand
     std::lock_guard lock(mutex);
     // seq first: the admin API's readers page by it.
     Json ordered = Json{{"seq", nextSeq++}};
     ordered.update(entry);
+    // Its text and a comma: the whole log as a JSON array is one byte more than their sum.
+    const size_t size = Dump(ordered).size() + 1;
     requests.push_back(std::move(ordered));
-    while (requests.size() > kRequestLogLimit) requests.pop_front();
+    requestSizes.push_back(size);
+    requestBytes += size;
+    while (requests.size() > kRequestLogLimit ||
+           (requestBytes + 1 > kRequestLogBytes && requests.size() > 1)) {
+        requestBytes -= requestSizes.front();
+        requestSizes.pop_front();
+        requests.pop_front();
+    }
+}
+
+void Emulator::State::ClearRequests() {
+    std::deque<Json>().swap(requests);
+    std::deque<size_t>().swap(requestSizes);
+    requestBytes = 0;
+    malloc_trim(0);  // freed log entries are many small blocks the allocator would keep
+}
+
+void Emulator::State::RefuseRestOfConnection(httplib::Response& res) {
+    // The rest of the body may still be on its way: the connection cannot carry another request.
+    // It stops being read once this answer is out (the logger); the server then closes it.
+    tConnectionRefused = true;
+    res.set_header("Connection", "close");
+}
+
+void Emulator::State::ReadAndDispatch(const httplib::Request& req, httplib::Response& res,
+                                      const httplib::ContentReader& reader) {
+    httplib::Request full = req;
+    size_t total = 0;
+    bool tooLarge = false;
+    auto take = [&](std::string& into, const char* data, size_t size) {
+        total += size;
+        if (total > kMaxBodyBytes) {
+            tooLarge = true;
+            return false;
+        }
+        into.append(data, size);
+        return true;
+    };
+    bool read = false;
+    if (req.is_multipart_form_data()) {
+        std::string* field = nullptr;
+        read = reader(
+            [&](const httplib::MultipartFormData& part) {
+                field = &full.files.emplace(part.name, part)->second.content;
+                return true;
+            },
+            [&](const char* data, size_t size) { return field && take(*field, data, size); });
+    } else {
+        read = reader([&](const char* data, size_t size) { return take(full.body, data, size); });
+    }
+    if (read) return Dispatch(full, res);
+
+    tDispatched = true;                        // answered here, recorded here
+    tooLarge = tooLarge || res.status == 413;  // the declared length alone was too much
+    const int status = tooLarge ? 413 : 400;
+    const std::string reason = tooLarge
+                                   ? "the body is larger than " + std::to_string(kMaxBodyBytes >> 20) + " MB"
+                                   : "the body could not be read";
+    LogWarning("vesk-emulator: rejected " + req.method + " " + req.path + ": " + reason);
+    Record(Json{{"time_ms", NowMs()},
+                {"service", ""},
+                {"endpoint", ""},
+                {"method", req.method},
+                {"path", req.path},
+                {"outcome", "rejected"},
+                {"status", status},
+                {"reason", reason}});
+    RefuseRestOfConnection(res);
+    SetJson(res, status, Json{{"status", "rejected"}, {"reason", reason}});
 }
 
 // [SECTION] Service requests
@@ -518,9 +726,12 @@ void Emulator::State::HandleService(const Route& route, const httplib::Request& 
     Json request = nullptr;
     bool encrypted = false;
     if (!payload.empty()) {
+        // Measured before any parse: a parsed document is copied recursively.
+        if (!WithinJsonDepth(payload)) return reject(JsonTooDeepReason());
         const CryptoResult decrypted = Crpyto::TryDecrypt(payload, key);
         if (decrypted.Ok()) {
             encrypted = true;
+            if (!WithinJsonDepth(decrypted.text)) return reject("the decrypted body: " + JsonTooDeepReason());
             request = Json::parse(decrypted.text, nullptr, false);
             if (request.is_discarded()) return reject("the decrypted body is not JSON");
         } else {
@@ -610,11 +821,6 @@ void Emulator::State::HandleService(const Route& route, const httplib::Request& 
     res.set_content(sealed.text, "text/plain");
 }
 
-// Set by Dispatch on the connection's thread; the server's error handler, which runs on the same
-// thread before an error answer goes out, tells from it which answers the server library made up by
-// itself. The logger, which runs after every answer, clears it for the connection's next request.
-thread_local bool tDispatched = false;
-
 void Emulator::State::Dispatch(const httplib::Request& req, httplib::Response& res) {
     tDispatched = true;
     if (StartsWith(req.path, kAdminPrefix)) {
@@ -650,10 +856,111 @@ void Emulator::State::Dispatch(const httplib::Request& req, httplib::Response& r
 
 // [SECTION] Admin API
 
+namespace {
+
+// Compares in time independent of where the texts first differ.
+bool SameSecret(const std::string& given, const std::string& secret) {
+    if (given.size() != secret.size()) return false;
+    unsigned char diff = 0;
+    for (size_t i = 0; i < secret.size(); ++i) diff |= static_cast<unsigned char>(given[i] ^ secret[i]);
+    return diff == 0;
+}
+
+// "application/json", with or without parameters ("; charset=utf-8"), in any case.
+bool IsJsonContentType(std::string type) {
+    type = type.substr(0, type.find(';'));
+    while (!type.empty() && type.back() == ' ') type.pop_back();
+    std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return std::tolower(c); });
+    return type == "application/json";
+}
+
+// Random hex from the kernel's generator; empty when it cannot be read.
+std::string RandomToken(size_t bytes) {
+    std::string raw(bytes, '\0');
+    const int fd = open("/dev/urandom", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    size_t got = 0;
+    while (got < bytes) {
+        const ssize_t n = read(fd, raw.data() + got, bytes - got);
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    close(fd);
+    if (got < bytes) return {};
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (const unsigned char c : raw) out.append({kHex[c >> 4], kHex[c & 15]});
+    return out;
+}
+
+// Writes the token for tools, readable by its owner only; replaces an older one (not through a link).
+bool WriteTokenFile(const std::filesystem::path& file, const std::string& token, std::string* error) {
+    std::error_code ec;
+    std::filesystem::remove(file, ec);
+    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    bool ok = fd >= 0;
+    if (ok) {
+        const std::string line = token + "\n";
+        ok =
+            fchmod(fd, 0600) == 0 && write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+        ok = close(fd) == 0 && ok;
+    }
+    if (!ok && error) *error = "cannot write the admin token file " + file.string();
+    return ok;
+}
+
+}  // namespace
+
+bool Emulator::State::AdminAllowed(const httplib::Request& req, int* status, std::string* why) const {
+    const std::string portText = std::to_string(port);
+    // A web page can reach loopback; the Host and Origin it sends give it away (DNS rebinding,
+    // cross-site forms), and it cannot send the token header without the browser asking first.
+    const std::string host = req.get_header_value("Host");
+    if (host != "127.0.0.1:" + portText && host != "localhost:" + portText) {
+        *status = 403;
+        *why = "admin requests need the Host 127.0.0.1:" + portText + " or localhost:" + portText;
+        return false;
+    }
+    if (req.has_header("Origin")) {
+        const std::string origin = req.get_header_value("Origin");
+        if (origin != "http://127.0.0.1:" + portText && origin != "http://localhost:" + portText) {
+            *status = 403;
+            *why = "cross-origin admin requests are refused";
+            return false;
+        }
+    }
+    if (req.method == "GET" || req.method == "HEAD") return true;
+    if (!req.body.empty() && !IsJsonContentType(req.get_header_value("Content-Type"))) {
+        *status = 415;
+        *why = "admin bodies are JSON: send Content-Type: application/json";
+        return false;
+    }
+    if (!SameSecret(req.get_header_value("X-Emulator-Token"), adminToken)) {
+        *status = 401;
+        *why =
+            "this admin call needs the header X-Emulator-Token: the token the emulator printed at start "
+            "(also in the file admin-token of its data folder)";
+        return false;
+    }
+    return true;
+}
+
 void Emulator::State::HandleAdmin(const httplib::Request& req, httplib::Response& res) {
+    {
+        int status = 0;
+        std::string why;
+        if (!AdminAllowed(req, &status, &why)) {
+            LogWarning("vesk-emulator: refused admin " + req.method + " " + req.path + ": " + why);
+            return SetAdminError(res, status, why);
+        }
+    }
     const std::string route = req.path.substr(kAdminPrefix.size());
     const std::string& method = req.method;
     auto body = [&]() -> std::optional<Json> {
+        if (!WithinJsonDepth(req.body)) {
+            SetAdminError(res, 400, JsonTooDeepReason());
+            return std::nullopt;
+        }
         Json parsed = Json::parse(req.body, nullptr, false);
         if (parsed.is_discarded()) {
             SetAdminError(res, 400, "the body is not JSON");
@@ -703,7 +1010,7 @@ void Emulator::State::HandleAdmin(const httplib::Request& req, httplib::Response
     }
     if (route == "requests" && method == "DELETE") {
         std::lock_guard lock(mutex);
-        requests.clear();
+        ClearRequests();
         return SetJson(res, 200, Json{{"ok", true}});
     }
     if (route == "events" && method == "GET") {
@@ -835,16 +1142,17 @@ void Emulator::State::HandleAdmin(const httplib::Request& req, httplib::Response
         if (!document) return;
         std::string why;
         std::lock_guard lock(mutex);
-        // Video paths in a posted document are relative to the emulator's working folder.
-        if (!scenario.Apply(*document, std::filesystem::current_path(), &why))
-            return SetAdminError(res, 400, why);
+        // Video paths in a posted document are relative to the scenario file's folder, else to the
+        // data folder, and lie in one of the two.
+        const std::filesystem::path base = videoDirs.empty() ? std::filesystem::path() : videoDirs.front();
+        if (!scenario.Apply(*document, base, &why, videoDirs)) return SetAdminError(res, 400, why);
         return SetJson(res, 200, Json{{"ok", true}});
     }
     if (route == "reset" && method == "POST") {
         {
             std::lock_guard lock(mutex);
             scenario = startScenario;
-            requests.clear();
+            ClearRequests();
         }
         store->Clear();
         return SetJson(res, 200, Json{{"ok", true}});
@@ -889,17 +1197,30 @@ bool Emulator::Start(std::string* error) {
     // What reset returns to: the built-in answers, the scenario file, the contract option. The
     // running state starts from what the data folder kept, or an import, with the same on top.
     const auto commandLine = [&s](Scenario& scenario, std::string* why) {
-        if (!s.options.scenarioFile.empty() && !scenario.ApplyFile(s.options.scenarioFile, why)) return false;
+        if (!s.options.scenarioFile.empty() && !scenario.ApplyFile(s.options.scenarioFile, why, s.videoDirs))
+            return false;
         if (s.options.contract) scenario.contract = *s.options.contract;
         return true;
     };
     Scenario scenario = Scenario::Defaults(s.settings.plainBodies);
+    // Videos are served from the data folder and the scenario file's folder, nowhere else.
+    s.videoDirs.clear();
+    if (!s.options.dataDir.empty()) s.videoDirs.push_back(std::filesystem::absolute(s.options.dataDir));
+    if (!s.options.scenarioFile.empty())
+        s.videoDirs.insert(s.videoDirs.begin(),
+                           std::filesystem::absolute(s.options.scenarioFile).parent_path());
     std::string why;
     if (!commandLine(scenario, &why)) return fail(why);
     s.startScenario = scenario;
 
     s.store = EventStore::Open(s.options.dataDir, &why);
     if (!s.store) return fail(why);
+    s.adminToken = RandomToken(16);
+    if (s.adminToken.empty()) return fail("cannot read /dev/urandom for the admin token");
+    if (!s.options.dataDir.empty() &&
+        !WriteTokenFile(std::filesystem::path(s.options.dataDir) / "admin-token", s.adminToken, &why)) {
+        return fail(why);
+    }
 
     Scenario running = Scenario::Defaults(s.settings.plainBodies);
     bool restored = false;
@@ -948,11 +1269,16 @@ bool Emulator::Start(std::string* error) {
     s.rng.seed(s.options.seed ? *s.options.seed : std::random_device{}());
     s.stopping = false;
 
-    s.server.new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
+    s.server.new_task_queue = [] { return new ConnectionThreads(kMaxConnectionThreads); };
     // Without it every loopback answer waits ~40 ms for the peer's delayed ACK.
     s.server.set_tcp_nodelay(true);
     s.server.set_keep_alive_max_count(100000);
-    s.server.set_payload_max_length(16 * 1024 * 1024);
+    s.server.set_keep_alive_timeout(kIoTimeoutSeconds);
+    s.server.set_read_timeout(kIoTimeoutSeconds);
+    s.server.set_write_timeout(kIoTimeoutSeconds);
+    // Refused before reading when the length says so; bodies of any other framing are counted as
+    // they arrive (ReadAndDispatch).
+    s.server.set_payload_max_length(kMaxBodyBytes);
     // The library's default also sets SO_REUSEPORT, which would let a second emulator share the
     // port and take half the traffic. Only SO_REUSEADDR: a busy port is an error at start.
     s.server.set_socket_options([](int sock) {
@@ -962,18 +1288,62 @@ bool Emulator::Start(std::string* error) {
     const httplib::Server::Handler handler = [&s](const httplib::Request& req, httplib::Response& res) {
         s.Dispatch(req, res);
     };
+    const httplib::Server::HandlerWithContentReader withBody =
+        [&s](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+            s.ReadAndDispatch(req, res, reader);
+        };
     s.server.Get(".*", handler)
-        .Post(".*", handler)
-        .Put(".*", handler)
-        .Patch(".*", handler)
-        .Delete(".*", handler);
-    s.server.set_logger([](const httplib::Request&, const httplib::Response&) { tDispatched = false; });
+        .Post(".*", withBody)
+        .Put(".*", withBody)
+        .Patch(".*", withBody)
+        .Delete(".*", withBody);
+    // Refused before any body is read: a method not served (the library reads the body of any method
+    // it knows, "PRI" too, into memory unchecked), a declared length beyond the limit, and a form
+    // without one.
+    s.server.set_pre_routing_handler([&s](const httplib::Request& req, httplib::Response& res) {
+        static constexpr std::string_view kServed[] = {"GET", "HEAD", "POST", "PUT", "PATCH", "DELETE"};
+        int status = 0;
+        std::string reason;
+        if (std::find(std::begin(kServed), std::end(kServed), req.method) == std::end(kServed)) {
+            status = 405;
+            reason = "method not served";
+        } else if (req.has_header("Content-Length") &&
+                   req.get_header_value<uint64_t>("Content-Length") > kMaxBodyBytes) {
+            status = 413;
+            reason = "the body is larger than " + std::to_string(kMaxBodyBytes >> 20) + " MB";
+        } else if (req.is_multipart_form_data() && !req.has_header("Content-Length")) {
+            // The library's form parser keeps whatever follows the last part; only a declared
+            // length bounds that.
+            status = 411;
+            reason = "a multipart form needs a Content-Length";
+        } else {
+            return httplib::Server::HandlerResponse::Unhandled;
+        }
+        tDispatched = true;
+        LogWarning("vesk-emulator: rejected " + req.method + " " + req.path + ": " + reason);
+        s.Record(Json{{"time_ms", NowMs()},
+                      {"service", ""},
+                      {"endpoint", ""},
+                      {"method", req.method},
+                      {"path", req.path},
+                      {"outcome", "rejected"},
+                      {"status", status},
+                      {"reason", reason}});
+        s.RefuseRestOfConnection(res);
+        SetJson(res, status, Json{{"status", "rejected"}, {"reason", reason}});
+        return httplib::Server::HandlerResponse::Handled;
+    });
+    s.server.set_logger([&s](const httplib::Request& req, const httplib::Response&) {
+        tDispatched = false;
+        // Not before the answer is out: the library writes nothing to a socket it reads the end of.
+        if (tConnectionRefused) EndReading(s.port, req.remote_addr, req.remote_port);
+    });
     // A request the library refused before any handler saw it (a broken multipart body, a header too
     // long): kept as rejected like every other bad request, before the answer goes out, so a client
     // that asks the admin API right after its answer finds it.
     const httplib::Server::HandlerWithResponse recordRefused = [&s](const httplib::Request& req,
                                                                     httplib::Response& res) {
-        if (tDispatched) return httplib::Server::HandlerResponse::Unhandled;
+        if (tDispatched || tConnectionRefused) return httplib::Server::HandlerResponse::Unhandled;
         const std::string reason =
             "refused by the HTTP layer before any service saw it (" + std::to_string(res.status) + ")";
         LogWarning("vesk-emulator: rejected " + req.method + " " + req.path + ": " + reason);
@@ -1013,6 +1383,9 @@ bool Emulator::Start(std::string* error) {
         }
         s.port = *wanted;
     }
+    if (!s.server.SetBacklog(kListenBacklog)) {
+        LogWarning("vesk-emulator: cannot raise the listen backlog; bursts of connections may wait");
+    }
     s.thread = std::thread([&s] { s.server.listen_after_bind(); });
     // The server ignores stop() until its accept loop runs; an early Stop would hang in accept.
     for (int i = 0; i < 5000 && !s.server.is_running(); ++i)
@@ -1046,6 +1419,9 @@ int Emulator::Port() const {
 }
 std::string Emulator::BaseUrl() const {
     return state_->BaseUrl();
+}
+const std::string& Emulator::AdminToken() const {
+    return state_->adminToken;
 }
 std::string Emulator::ServiceUrl(ServiceId service) const {
     return state_->ServiceUrl(service);

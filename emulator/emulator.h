@@ -28,7 +28,10 @@
 // A body that does not decrypt, or whose text is not JSON, gets 400 and
 // {"status": "rejected", "reason": ...}, and is logged and kept as a rejected request.
 //
-// Admin API (plain JSON, under /_emulator/; never faulted):
+// Admin API (plain JSON, under /_emulator/; never faulted). Every admin request carries the Host
+// 127.0.0.1:PORT or localhost:PORT and no Origin but those two (403 otherwise); the mutating ones
+// (PUT, PATCH, POST, DELETE) send JSON as "application/json" (415) and the header
+// "X-Emulator-Token: TOKEN" (401), TOKEN being AdminToken():
 //   GET    status                         port, prefixes, counts
 //   GET    requests[?service=&endpoint=&outcome=&since=SEQ]   received requests, decrypted (with
 //                                         "latency_ms" where a latency fault held the answer back)
@@ -64,6 +67,14 @@
 // match on all pages, and "X-Next-Cursor", present while more follow, is the token to pass as
 // cursor= for the next page (it holds only with the same filters). after=SEQ (the last row's "seq")
 // pages as well. An unknown, repeated or malformed parameter gets 400 {"error": reason}.
+//
+// Limits, so that no client can take the process down or hold it up: a body is at most 16 MB
+// whatever its framing (a longer declared length, a form without one and a method not served are
+// refused before reading, 413, 411 or 405, and the connection ends); JSON nests at most 64 deep
+// (400, checked before parsing); videos are regular files of at most 64 MB in the data or scenario
+// folder; the request log keeps the first 4 KB of each raw body and at most 8 MB in all. Each
+// connection has a thread of its own (up to 512 at once), and a client silent for 5 s mid-request
+// or between requests is cut off.
 //
 // Thread-safety: every member is safe to call from any thread.
 
@@ -113,6 +124,9 @@ class Emulator {
     int Port() const;
     /// "http://127.0.0.1:PORT".
     std::string BaseUrl() const;
+    /// What mutating admin calls send as "X-Emulator-Token" (32 hex digits, new at every start;
+    /// also written to <data folder>/admin-token, owner-only). After a successful Start.
+    const std::string& AdminToken() const;
     /// Base URL of a service on this emulator ("http://127.0.0.1:PORT/analytics"); empty when the
     /// settings do not serve it.
     std::string ServiceUrl(ServiceId service) const;

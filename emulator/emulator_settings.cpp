@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "emulator/json_depth.h"
 #include "sdk/crypto/crpyto.h"
 
 namespace vesk::emulator {
@@ -92,7 +93,8 @@ std::optional<EmulatorSettings> EmulatorSettings::FromJson(const nlohmann::json&
         if (url.empty()) continue;
         const std::optional<HttpUrl> parsed = ParseHttpUrl(url);
         if (!parsed) {
-            Fail(error, std::string(info.settingName) + " is not an http://host:port/path address: " + url);
+            // Settings values stay out of messages: a key pasted into the wrong field would show.
+            Fail(error, std::string(info.settingName) + " is not an http://host:port/path address");
             return std::nullopt;
         }
         if (parsed->path.empty()) {
@@ -109,7 +111,7 @@ std::optional<EmulatorSettings> EmulatorSettings::FromJson(const nlohmann::json&
         for (const ServiceInfo& other : kServices) {
             if (out.prefixes[static_cast<size_t>(other.id)] == parsed->path) {
                 Fail(error, std::string(info.settingName) + " and " + std::string(other.settingName) +
-                                " share the prefix " + parsed->path);
+                                " share a path prefix");
                 return std::nullopt;
             }
         }
@@ -131,7 +133,9 @@ std::optional<EmulatorSettings> EmulatorSettings::Load(const std::string& file, 
     }
     std::stringstream text;
     text << in.rdbuf();
-    const nlohmann::json json = nlohmann::json::parse(text.str(), nullptr, false);
+    const nlohmann::json json = WithinJsonDepth(text.str())
+                                    ? nlohmann::json::parse(text.str(), nullptr, false)
+                                    : nlohmann::json(nlohmann::json::value_t::discarded);
     if (json.is_discarded()) {
         Fail(error, "the settings file " + file + " is not valid JSON");
         return std::nullopt;

@@ -1,9 +1,16 @@
 #include "emulator/scenario.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <sstream>
 #include <utility>
 
+#include "emulator/json_depth.h"
 #include "emulator/services.h"
 
 namespace vesk::emulator {
@@ -209,6 +216,68 @@ bool Fail(std::string* error, std::string message) {
     return false;
 }
 
+// [SECTION] Video files
+namespace fs = std::filesystem;
+
+// Whether `path` is `dir` or lies below it; both already resolved.
+bool IsUnder(const fs::path& path, const fs::path& dir) {
+    auto [d, p] = std::mismatch(dir.begin(), dir.end(), path.begin(), path.end());
+    // A trailing separator shows as one empty last element.
+    return d == dir.end() || (std::next(d) == dir.end() && d->empty());
+}
+
+bool UnderAny(const fs::path& path, const std::vector<fs::path>& dirs) {
+    return std::any_of(dirs.begin(), dirs.end(), [&](const fs::path& dir) { return IsUnder(path, dir); });
+}
+
+// Reads the video `name` from `path`: only a regular file of at most kMaxVideoBytes inside one of
+// `dirs`, with every link resolved before the check and none followed at the last step, and the
+// descriptor's real path checked again after opening (a link swapped in meanwhile). Never blocks on
+// a FIFO.
+bool ReadVideo(const std::string& name, fs::path path, const fs::path& baseDir,
+               const std::vector<fs::path>& dirs, std::string* bytes, std::string* error) {
+    const std::string what = "cannot read video " + name + ": ";
+    std::vector<fs::path> roots;
+    for (const fs::path& dir : dirs) {
+        std::error_code ec;
+        if (dir.empty()) continue;
+        const fs::path root = fs::canonical(dir, ec);
+        if (!ec) roots.push_back(root);
+    }
+    if (roots.empty()) return Fail(error, what + "no data or scenario folder to serve videos from");
+    if (path.is_relative()) path = baseDir / path;
+    std::error_code ec;
+    const fs::path resolved = fs::weakly_canonical(path, ec);
+    if (ec || !UnderAny(resolved, roots)) {
+        return Fail(error, what + "videos are files in the data or scenario folder");
+    }
+    const int fd = open(resolved.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return Fail(error, what + "no such file");
+    struct Closer {
+        int fd;
+        ~Closer() { close(fd); }
+    } closer{fd};
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return Fail(error, what + "not a regular file");
+    if (info.st_size > static_cast<off_t>(kMaxVideoBytes)) {
+        return Fail(error, what + "larger than " + std::to_string(kMaxVideoBytes >> 20) + " MB");
+    }
+    const fs::path opened = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
+    if (ec || !UnderAny(opened, roots))
+        return Fail(error, what + "videos are files in the data or scenario folder");
+    std::string out(static_cast<size_t>(info.st_size), '\0');
+    size_t got = 0;
+    while (got < out.size()) {
+        const ssize_t n = read(fd, out.data() + got, out.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    out.resize(got);  // a file that shrank meanwhile; one that grew is cut at its checked size
+    *bytes = std::move(out);
+    return true;
+}
+
 }  // namespace
 
 Json Fault::ToJson() const {
@@ -290,7 +359,8 @@ bool IsSafeFileName(const std::string& name) {
     return true;
 }
 
-bool Scenario::Apply(const Json& document, const std::filesystem::path& baseDir, std::string* error) {
+bool Scenario::Apply(const Json& document, const std::filesystem::path& baseDir, std::string* error,
+                     const std::vector<std::filesystem::path>& videoDirs) {
     if (!document.is_object()) return Fail(error, "a scenario is a JSON object");
     Scenario next = *this;
     for (const auto& [key, value] : document.items()) {
@@ -334,13 +404,19 @@ bool Scenario::Apply(const Json& document, const std::filesystem::path& baseDir,
             for (const auto& [name, path] : value.items()) {
                 if (!IsSafeFileName(name)) return Fail(error, "unsafe video name \"" + name + "\"");
                 if (!path.is_string()) return Fail(error, "the path of video " + name + " is not a text");
-                std::filesystem::path file = path.get<std::string>();
-                if (file.is_relative()) file = baseDir / file;
-                std::ifstream in(file, std::ios::binary);
-                if (!in) return Fail(error, "cannot read video " + file.string());
-                std::stringstream bytes;
-                bytes << in.rdbuf();
-                next.videos[name] = bytes.str();
+                std::string bytes;
+                if (!ReadVideo(name, path.get<std::string>(), baseDir,
+                               videoDirs.empty() ? std::vector<std::filesystem::path>{baseDir} : videoDirs,
+                               &bytes, error)) {
+                    return false;
+                }
+                next.videos[name] = std::move(bytes);
+                size_t total = 0;
+                for (const auto& [_, held] : next.videos) total += held.size();
+                if (total > kMaxVideoBytesInAll) {
+                    return Fail(error, "the videos take more than " +
+                                           std::to_string(kMaxVideoBytesInAll >> 20) + " MB in all");
+                }
             }
         } else {
             return Fail(error, "unknown scenario member \"" + key +
@@ -351,15 +427,21 @@ bool Scenario::Apply(const Json& document, const std::filesystem::path& baseDir,
     return true;
 }
 
-bool Scenario::ApplyFile(const std::string& file, std::string* error) {
+bool Scenario::ApplyFile(const std::string& file, std::string* error,
+                         const std::vector<std::filesystem::path>& videoDirs) {
     std::ifstream in(file, std::ios::binary);
     if (!in) return Fail(error, "cannot read the scenario file " + file);
     std::stringstream text;
     text << in.rdbuf();
+    if (!WithinJsonDepth(text.str()))
+        return Fail(error, "the scenario file " + file + ": " + JsonTooDeepReason());
     const Json document = Json::parse(text.str(), nullptr, false);
     if (document.is_discarded()) return Fail(error, "the scenario file " + file + " is not valid JSON");
     std::string why;
-    if (!Apply(document, std::filesystem::absolute(file).parent_path(), &why)) {
+    const std::filesystem::path folder = std::filesystem::absolute(file).parent_path();
+    std::vector<std::filesystem::path> dirs = videoDirs;
+    dirs.push_back(folder);
+    if (!Apply(document, folder, &why, dirs)) {
         return Fail(error, file + ": " + why);
     }
     return true;

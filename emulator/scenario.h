@@ -20,7 +20,8 @@
 //     },
 //     "plain_bodies": true,              // accept unencrypted JSON bodies (debug builds)
 //     "contract": "strict",              // or "lenient" (emulator/contract.h)
-//     "videos": {"woodland.mp4": "videos/woodland.mp4"}  // served files, paths relative to the document
+//     "videos": {"woodland.mp4": "videos/woodland.mp4"}  // served files, paths relative to the document;
+//                                    // regular files in the data or scenario folder, 64 MB at most
 //   }
 //
 // Answer texts may name the emulator: "{{emulator}}" becomes http://127.0.0.1:PORT and
@@ -30,6 +31,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -74,6 +76,11 @@ struct Fault {
     static constexpr int kMaxFailNext = 1000000;
 };
 
+/// The largest video file served, and the most that a scenario's videos hold in all (they are
+/// kept in memory).
+inline constexpr size_t kMaxVideoBytes = size_t{64} << 20;
+inline constexpr size_t kMaxVideoBytesInAll = size_t{256} << 20;
+
 struct Scenario {
     Json answers = Json::object();        ///< endpoint name -> answer record
     std::map<std::string, Fault> faults;  ///< endpoint name, service name or "all" -> fault
@@ -84,10 +91,15 @@ struct Scenario {
     /// The built-in answers (see scenario.cpp) and no faults.
     static Scenario Defaults(bool plainBodies);
 
-    /// Applies a document (format above). All or nothing: on an error nothing changes.
-    bool Apply(const Json& document, const std::filesystem::path& baseDir, std::string* error);
-    /// Applies the document in a file; paths in it are relative to the file's folder.
-    bool ApplyFile(const std::string& file, std::string* error);
+    /// Applies a document (format above). All or nothing: on an error nothing changes. Video paths
+    /// are relative to `baseDir` and must name regular files inside one of `videoDirs` (none
+    /// given: `baseDir`) after every link is resolved, of at most kMaxVideoBytes each.
+    bool Apply(const Json& document, const std::filesystem::path& baseDir, std::string* error,
+               const std::vector<std::filesystem::path>& videoDirs = {});
+    /// Applies the document in a file; paths in it are relative to the file's folder, and videos
+    /// may lie in that folder or in `videoDirs`.
+    bool ApplyFile(const std::string& file, std::string* error,
+                   const std::vector<std::filesystem::path>& videoDirs = {});
 
     /// The fault that applies to a request of an endpoint of a service: the endpoint's, else the
     /// service's, else the one for "all"; none without any.

@@ -96,7 +96,9 @@ ClientReply ServiceClient::Get(const std::string& path) const {
 
 ClientReply ServiceClient::Send(const std::string& method, const std::string& path,
                                 const std::string& body) const {
-    return Perform(method, path, &body, {"Content-Type: application/json"}, false);
+    std::vector<std::string> headers{"Content-Type: application/json"};
+    if (!adminToken_.empty()) headers.push_back("X-Emulator-Token: " + adminToken_);
+    return Perform(method, path, &body, headers, false);
 }
 
 ServiceClient::Exchange ServiceClient::Call(const std::string& path, const nlohmann::ordered_json& record,

@@ -45,6 +45,9 @@ class ServiceClient {
     /// Encrypts the record, sends it as the worker would (`form` or raw) and decrypts the answer.
     Exchange Call(const std::string& path, const nlohmann::ordered_json& record, bool form) const;
 
+    /// Sent as "X-Emulator-Token" with every call that has a body (Send, Admin but GET).
+    void SetAdminToken(std::string token) { adminToken_ = std::move(token); }
+
     /// Admin API call: the parsed JSON answer, or none when it failed or did not parse.
     std::optional<nlohmann::ordered_json> Admin(const std::string& method, const std::string& path,
                                                 const nlohmann::ordered_json& body = nullptr) const;
@@ -55,6 +58,7 @@ class ServiceClient {
 
     std::string baseUrl_;
     std::string key_;
+    std::string adminToken_;
     long timeoutMs_;
     std::string agent_;
 };

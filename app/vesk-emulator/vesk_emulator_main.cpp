@@ -1,5 +1,6 @@
 // vesk-emulator: serves every publisher service on 127.0.0.1 until SIGINT or SIGTERM.
-// The first line on stdout says where: "vesk-emulator listening on http://127.0.0.1:PORT".
+// The first line on stdout says where: "vesk-emulator listening on http://127.0.0.1:PORT"; the
+// second the admin token: "vesk-emulator admin token: TOKEN".
 
 #include <signal.h>
 #include <CLI/CLI.hpp>
@@ -46,7 +47,12 @@ int main(int argc, char** argv) {
     CLI::App app{
         "Local emulator of the Vesk publisher services (consent, configuration, analytics, identity,\n"
         "cross-promotion, prediction, GA, stepback, remote config) on 127.0.0.1. Admin API under "
-        "/_emulator/."};
+        "/_emulator/.\n"
+        "Admin requests need the Host 127.0.0.1:PORT or localhost:PORT and no foreign Origin; PUT, PATCH,\n"
+        "POST and DELETE also send JSON (application/json) and the header X-Emulator-Token: TOKEN, the\n"
+        "token on the second line of output (and in DATA/admin-token).\n"
+        "Limits: bodies 16 MB whatever their framing; JSON nested at most 64 deep; videos are regular\n"
+        "files of at most 64 MB in the data or scenario folder; 5 s read and write time-outs."};
     vesk::emulator::EmulatorOptions options;
     int port = -1;
     uint32_t seed = 0;
@@ -95,6 +101,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("vesk-emulator listening on %s\n", emulator.BaseUrl().c_str());
+    // Tools read the token from here or from <data>/admin-token; mutating admin calls send it.
+    std::printf("vesk-emulator admin token: %s\n", emulator.AdminToken().c_str());
     std::fflush(stdout);
 
     int received = 0;

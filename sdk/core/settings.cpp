@@ -262,8 +262,10 @@ bool Settings::LoadFile(const std::string& file, Settings& out, std::vector<std:
     engine::Json json;
     try {
         json = engine::Json::parse(text.str());
-    } catch (const std::exception& e) {
-        if (problems) problems->push_back(file + " is not valid JSON: " + e.what());
+    } catch (const engine::Json::parse_error& e) {
+        // The position only: the parser's own text quotes what it read, which may be the key.
+        if (problems)
+            problems->push_back(file + " is not valid JSON (at byte " + std::to_string(e.byte) + ")");
         return false;
     }
     if (!json.is_object()) {

@@ -145,7 +145,7 @@ TEST(EmulatorSettingsTest, SettingsThatCannotServeAreRefusedWithoutShowingTheKey
     const std::vector<std::pair<Json, std::string>> cases = {
         {with("PayloadKey", nullptr), "PayloadKey is missing"},
         {with("PayloadKey", key.substr(0, 31)), "must be 32 characters, it has 31"},
-        {with("GAServiceUrl", "http://127.0.0.1:8787/config"), "share the prefix /config"},
+        {with("GAServiceUrl", "http://127.0.0.1:8787/config"), "share a path prefix"},
         {with("GAServiceUrl", "http://127.0.0.1:8787/"), "needs a path prefix"},
         {with("GAServiceUrl", "https://127.0.0.1/ga"), "not an http://"},
         {with("GAServiceUrl", "http://127.0.0.1:99999/ga"), "not an http://"},

@@ -68,6 +68,7 @@ class EmulatorTest : public ::testing::Test {
         emulator_ = std::make_unique<EmulatorProcess>(launch_);
         ASSERT_TRUE(emulator_->Ok()) << emulator_->Why();
         client_ = std::make_unique<vesk::emulator::ServiceClient>(emulator_->BaseUrl(), key_);
+        client_->SetAdminToken(emulator_->AdminToken());
     }
 
     /// The admin API's answer, asserted to exist.

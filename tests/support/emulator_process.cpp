@@ -57,13 +57,14 @@ Json EmulatorSettingsJson(const std::string& key) {
 }
 
 long HttpExchange(const std::string& method, const std::string& url, const std::string& data,
-                  std::string* body) {
+                  std::string* body, const std::string& token) {
     static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     (void)initialised;
     CURL* h = curl_easy_init();
     if (!h) return 0;
     std::string out;
     curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
+    if (!token.empty()) headers = curl_slist_append(headers, ("X-Emulator-Token: " + token).c_str());
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
     curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
@@ -133,6 +134,14 @@ EmulatorProcess::EmulatorProcess(EmulatorLaunch launch) {
         why_ = "vesk-emulator did not come up; its first line: \"" + line + "\"";
         return;
     }
+    // The second its admin token: "vesk-emulator admin token: TOKEN".
+    const std::string tokenLine = child_->ReadLine().value_or("");
+    const std::string tokenPrefix = "vesk-emulator admin token: ";
+    if (tokenLine.rfind(tokenPrefix, 0) != 0) {
+        why_ = "vesk-emulator did not print its admin token; its second line: \"" + tokenLine + "\"";
+        return;
+    }
+    token_ = tokenLine.substr(tokenPrefix.size());
     base_ = line.substr(prefix.size());
     port_ = std::atoi(base_.substr(base_.rfind(':') + 1).c_str());
 }
@@ -156,7 +165,8 @@ ExitStatus EmulatorProcess::Stop(int signal) {
 Json EmulatorProcess::Admin(const std::string& method, const std::string& path, const Json& body) const {
     if (base_.empty()) return nullptr;
     std::string text;
-    HttpExchange(method, base_ + "/_emulator/" + path, body.is_null() ? "" : body.dump(), &text);
+    HttpExchange(method, base_ + "/_emulator/" + path, body.is_null() ? "" : body.dump(), &text,
+                 method == "GET" ? "" : token_);
     Json j = Json::parse(text, nullptr, false);
     return j.is_discarded() ? Json(nullptr) : j;
 }

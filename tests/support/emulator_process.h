@@ -66,6 +66,8 @@ class EmulatorProcess {
     /// "http://127.0.0.1:PORT".
     const std::string& BaseUrl() const { return base_; }
     int Port() const { return port_; }
+    /// What its second line printed; sent by Admin() on every call but GET.
+    const std::string& AdminToken() const { return token_; }
     /// Holds data/ (the event store) and the settings file it was given.
     const std::filesystem::path& Folder() const { return folder_; }
 
@@ -81,6 +83,10 @@ class EmulatorProcess {
     void Reset() const;
     void Scenario(const nlohmann::ordered_json& document) const;
 
+    /// Sends `signal` and returns at once (SIGSTOP and SIGCONT freeze and thaw it).
+    void Signal(int signal) const {
+        if (child_) child_->Signal(signal);
+    }
     /// Sends `signal` and waits for the emulator to end on its own.
     ExitStatus Stop(int signal = SIGTERM);
 
@@ -89,13 +95,14 @@ class EmulatorProcess {
     std::filesystem::path folder_;
     bool ownFolder_ = false;
     std::string base_;
+    std::string token_;
     int port_ = 0;
     std::string why_;
 };
 
 /// One blocking HTTP exchange with a JSON body (none for GET and DELETE); the status (0 when
-/// nothing answered), the answer's body in `body`.
+/// nothing answered), the answer's body in `body`. A `token` goes out as "X-Emulator-Token".
 long HttpExchange(const std::string& method, const std::string& url, const std::string& data,
-                  std::string* body);
+                  std::string* body, const std::string& token = {});
 
 }  // namespace pinwood_test

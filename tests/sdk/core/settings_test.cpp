@@ -129,13 +129,20 @@ TEST_F(SettingsResourceTest, MissingResourceIsBlankAndNullable) {
 }
 
 TEST_F(SettingsResourceTest, MalformedFileIsAClearErrorAtLoad) {
-    WriteSettings(R"({"TarnGameId": "x", "PayloadKey": "0123456789abcdef0123456789abcdef",)");
-    engine::LogCapture capture;
-    EXPECT_EQ(Settings::NullableInstance(), nullptr);
-    EXPECT_EQ(Settings::Instance().TarnGameId, "");
-    EXPECT_TRUE(capture.Contains(engine::LogChannel::Error, "is not valid JSON"));
-    EXPECT_TRUE(capture.Contains(engine::LogChannel::Error, "every setting reads as empty"));
-    EXPECT_FALSE(capture.Contains("0123456789abcdef"));
+    // Broken after the key, and inside the key string (where the parser's own message would quote it).
+    for (const char* text : {R"({"TarnGameId": "x", "PayloadKey": "0123456789abcdef0123456789abcdef",)",
+                             "{\"TarnGameId\": \"x\", \"PayloadKey\": \"0123456789abcdef0123456789ab\x01"
+                             "cdef\"}"}) {
+        SCOPED_TRACE(text);
+        Settings::Reset();
+        WriteSettings(text);
+        engine::LogCapture capture;
+        EXPECT_EQ(Settings::NullableInstance(), nullptr);
+        EXPECT_EQ(Settings::Instance().TarnGameId, "");
+        EXPECT_TRUE(capture.Contains(engine::LogChannel::Error, "is not valid JSON"));
+        EXPECT_TRUE(capture.Contains(engine::LogChannel::Error, "every setting reads as empty"));
+        EXPECT_FALSE(capture.Contains("0123456789abcdef"));
+    }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 
 #include "engine/player_prefs.h"
 #include "engine/runtime.h"
+#include "game/player_data.h"
 #include "tests/support/child_process.h"
 #include "tests/support/emulator_process.h"
 #include "tests/support/payload_key.h"
@@ -244,6 +245,43 @@ TEST(PinwoodEndToEnd, AdsShownBetweenLevelsArriveAsImpressionEventsWithTheirReve
     EXPECT_EQ(records["ad_revenue "], static_cast<int>(inters.size() + shown["Rewarded Video"].size() + 1));
     EXPECT_EQ(records["event ii0001"], static_cast<int>(inters.size()));
     EXPECT_EQ(records["event bi0001"], 1);
+}
+
+// Thirty levels from a fresh start, the bot playing the screens through the touch path as well:
+// the level ends pay, a chest screen opens, the shop sells wallpapers, and the stored progress
+// holds exactly what the level lines say was earned and spent.
+TEST(PinwoodEndToEnd, ThirtyLevelsPlayTheScreensAndTheStoredCoinsAddUp) {
+    ASSERT_FALSE(PinwoodBinary().empty()) << "bin/pinwood not found above the test binary";
+    const fs::path dir = pinwood_test::FreshDir("pinwood_e2e", "economy");
+    const GameRun run = PlayLevels(30, dir / "data", {"--offline"});
+    ASSERT_TRUE(run.status.ExitedWith(0)) << run.output;
+    ASSERT_EQ(run.played.size(), 30u) << run.output;
+
+    int earned = 0, spent = 0, chests = 0, wallpapers = 0;
+    const std::regex coins(R"(; coins ([+-]\d+))"), shop(R"(; shop: wallpaper \d+ for (\d+))"),
+        chest(R"(; chest: )");
+    for (std::sregex_iterator m(run.output.begin(), run.output.end(), coins), end; m != end; ++m)
+        earned += std::stoi((*m)[1]);
+    for (std::sregex_iterator m(run.output.begin(), run.output.end(), shop), end; m != end; ++m) {
+        spent += std::stoi((*m)[1]);
+        ++wallpapers;
+    }
+    for (std::sregex_iterator m(run.output.begin(), run.output.end(), chest), end; m != end; ++m) ++chests;
+    EXPECT_GE(chests, 1) << run.output;
+    EXPECT_GE(wallpapers, 1) << run.output;
+    EXPECT_GT(earned, 0);
+
+    engine::ApplicationInfo app;
+    app.dataDirectory = (dir / "data").string();
+    engine::Runtime rt(std::make_unique<engine::ManualClock>(), app);
+    pinwood::PlayerDataModel stored;
+    std::string why;
+    ASSERT_TRUE(
+        pinwood::PlayerDataModel::FromText(engine::PlayerPrefs::GetString("PlayerData"), stored, &why))
+        << why;
+    EXPECT_EQ(stored.LevelsPassed, 30);
+    EXPECT_EQ(stored.TotalCoins, earned - spent) << run.output;
+    EXPECT_EQ(static_cast<int>(stored.ClaimedBackgroundIds.size()), wallpapers + 1) << "the first is free";
 }
 
 // With the service unreachable, or the game told it is offline, the run ends as quickly as ever and

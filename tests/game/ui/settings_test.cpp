@@ -291,7 +291,7 @@ TEST_F(SettingsScreensTest, TheRatingScreenRefusesBadStarsAndStoreAddresses) {
 TEST(UrlOpenerTest, OnlyWebAndStoreAddressesWithoutSpacesAreOpened) {
     const std::pair<const char*, bool> cases[] = {
         {"https://pinwood.example/privacy", true},
-        {"http://127.0.0.1:8787/store/store/apps/details?id=com.pinwood.game", true},
+        {"http://127.0.0.1:8787/store/apps/details?id=com.pinwood.game", true},
         {"market://details?id=com.pinwood.game", true},
         {"https://", false},
         {"", false},

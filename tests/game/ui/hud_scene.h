@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "../game_scene_fixture.h"
 #include "engine/player_prefs.h"
 #include "engine/render/screen.h"
 #include "engine/resources.h"
@@ -136,63 +137,21 @@ class HudSceneTest : public ::testing::Test {
     static Json Comp(const std::string& type, Json fields = Json::object()) {
         return Json{{"type", type}, {"fields", fields}};
     }
+    static Json ReadJson(const fs::path& file) {
+        std::ifstream in(file);
+        return Json::parse(in, nullptr, false);
+    }
     static void WriteContent(const fs::path& root) {
-        const Json material{{"Shader", "Pinwood/Wood"}, {"Color", {1, 1, 1, 1}}};
-        for (const char* m : {"Wood", "WoodSelected", "WoodSnapped", "FinalMesh", "Outline", "Pin", "Board",
-                              "QuadMask", "Background", "BackgroundWood"})
-            WriteJson(root, std::string("Materials/") + m, material);
-        WriteJson(root, "Config/GameConfig",
-                  Json{{"ChestSkinIds", {5, 6}},
-                       {"ProgressSkinIds", {1, 2, 3}},
-                       {"ColorThemes", {"ColorThemes/0"}},
-                       {"SecondColorThemes", {"ColorThemes/0"}},
-                       {"WoodMaterial", "Materials/Wood"},
-                       {"WoodSelectedMaterial", "Materials/WoodSelected"},
-                       {"WoodSnappedMaterial", "Materials/WoodSnapped"},
-                       {"FinalMeshMaterial", "Materials/FinalMesh"},
-                       {"PinMaterial", "Materials/Pin"},
-                       {"BackgroundMaterial", "Materials/Background"},
-                       {"BoardMaterial", "Materials/Board"},
-                       {"OutlineMaterial", "Materials/Outline"},
-                       {"BackgroundWoodMaterial", "Materials/BackgroundWood"},
-                       {"HandActor", "Prefabs/HandActor"}});
-        const Json grey = Json::array({0.8, 0.8, 0.8, 1});
-        WriteJson(root, "ColorThemes/0",
-                  Json{{"BackgroundTop", grey},
-                       {"BackgroundBottom", grey},
-                       {"Pin", grey},
-                       {"Board", grey},
-                       {"Outline", grey}});
-        WritePng(root, "PieceTextures/0");
-        Json unlockable{{"Id", 0}, {"Tex", "PieceTextures/0"}, {"Tile", {1, 1}}};
-        for (const char* key :
-             {"BaseColor", "BaseHighlightColor", "BaseShadowColor", "SelectedColor", "SelectedHighlightColor",
-              "SelectedShadowColor", "SnappedColor", "SnappedHighlightColor", "SnappedShadowColor"})
-            unlockable[key] = grey;
-        for (int id : {0, 1, 2, 3}) {
+        // The gameplay's content as the game scene tests have it, then what the screens need.
+        pinwood_test::WriteContent(root);
+        Json unlockable = ReadJson(root / "UnlockableThemes/0.json");
+        for (int id : {1, 2, 3}) {
             unlockable["Id"] = id;
             WriteJson(root, "UnlockableThemes/" + std::to_string(id), unlockable);
         }
-        unlockable["Id"] = 0;
-        WriteJson(root, "UnlockableBackgrounds/0", unlockable);
         WriteJson(root, "Prefabs/HandActor",
                   Obj("HandActor",
                       {Comp("RectTransform"), Comp("Image"), Comp("HandCursorView", {{"_handImage", ""}})}));
-        const Json quad{{"primitive", "Quad"}};
-        WriteJson(
-            root, "Prefabs/QuadMask",
-            Obj("QuadMask", {Comp("MeshRenderer", {{"mesh", quad}, {"material", "Materials/QuadMask"}})}));
-        WriteJson(root, "Prefabs/BoardActor",
-                  Obj("BoardActor", {Comp("MeshRenderer", {{"mesh", quad}, {"material", "Materials/Board"}}),
-                                     Comp("BoardActor", {{"xMultiplier", 2.3}, {"yOffset", 0}})}));
-        WriteJson(root, "Prefabs/MoverActor",
-                  Obj("MoverActor", {Comp("RigidBody", {{"mass", 1.0}, {"useGravity", false}}),
-                                     Comp("HingeJoint", {{"axis", {0, 0, 1}}}), Comp("MoverActor")}));
-        WriteJson(root, "Prefabs/Pin",
-                  Obj("Pin", {Comp("RigidBody", {{"mass", 0.05}, {"isKinematic", true}}), Comp("PinActor")}));
-        WriteJson(root, "Prefabs/LevelSprite",
-                  Obj("LevelSprite",
-                      {Comp("MeshRenderer", {{"mesh", quad}, {"material", "Materials/FinalMesh"}})}));
         // One piece, turned a quarter off its place a little to the side of it.
         const Json piece{
             {"name", "Piece"},

@@ -77,6 +77,14 @@ struct GameRun {
     std::vector<std::string> played;  ///< level ids in the order played
 };
 
+// Under the sanitizers a frame of the game costs tens of times more: the long runs play a few
+// levels there and check what those show; the default build plays them in full.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 GameRun PlayLevels(int levels, const fs::path& dataDir, std::vector<std::string> extra) {
     std::vector<std::string> args{PinwoodBinary().string(), "--headless", "--autoplay",
                                   std::to_string(levels),   "--data-dir", dataDir.string()};
@@ -193,8 +201,9 @@ TEST(PinwoodEndToEnd, AdsShownBetweenLevelsArriveAsImpressionEventsWithTheirReve
                       {"AttributionAppToken", "e2eapp"},
                       {"AttributionInterstitialImpressionEvent", "ii0001"},
                       {"AttributionBannerImpressionEvent", "bi0001"}};
-    const GameRun run = PlayLevels(
-        25, dir / "data", {"--settings", WriteGameSettings(dir, key, emulator.BaseUrl(), ads).string()});
+    const GameRun run =
+        PlayLevels(kSanitized ? 3 : 25, dir / "data",
+                   {"--settings", WriteGameSettings(dir, key, emulator.BaseUrl(), ads).string()});
     ASSERT_TRUE(run.status.ExitedWith(0)) << run.output;
 
     struct Shown {
@@ -209,7 +218,9 @@ TEST(PinwoodEndToEnd, AdsShownBetweenLevelsArriveAsImpressionEventsWithTheirReve
         shown[(*m)[1]].push_back({(*m)[2], std::stod((*m)[3]), std::stod((*m)[4])});
     ASSERT_EQ(shown["Banner"].size(), 1u) << run.output;
     const std::vector<Shown>& inters = shown["Fullscreen"];
-    ASSERT_GE(inters.size(), 1u) << run.output;
+    if (!kSanitized) {
+        ASSERT_GE(inters.size(), 1u) << run.output;
+    }
     EXPECT_GE(inters[0].at, 30.0) << "none in the first 30 s";
     for (size_t i = 1; i < inters.size(); ++i)
         EXPECT_GE(inters[i].at - inters[i - 1].at, 30.0) << "the interval counts from the last close";
@@ -253,9 +264,10 @@ TEST(PinwoodEndToEnd, AdsShownBetweenLevelsArriveAsImpressionEventsWithTheirReve
 TEST(PinwoodEndToEnd, ThirtyLevelsPlayTheScreensAndTheStoredCoinsAddUp) {
     ASSERT_FALSE(PinwoodBinary().empty()) << "bin/pinwood not found above the test binary";
     const fs::path dir = pinwood_test::FreshDir("pinwood_e2e", "economy");
-    const GameRun run = PlayLevels(30, dir / "data", {"--offline"});
+    const int levels = kSanitized ? 6 : 30;
+    const GameRun run = PlayLevels(levels, dir / "data", {"--offline"});
     ASSERT_TRUE(run.status.ExitedWith(0)) << run.output;
-    ASSERT_EQ(run.played.size(), 30u) << run.output;
+    ASSERT_EQ(run.played.size(), static_cast<size_t>(levels)) << run.output;
 
     int earned = 0, spent = 0, chests = 0, wallpapers = 0;
     const std::regex coins(R"(; coins ([+-]\d+))"), shop(R"(; shop: wallpaper \d+ for (\d+))"),
@@ -267,7 +279,9 @@ TEST(PinwoodEndToEnd, ThirtyLevelsPlayTheScreensAndTheStoredCoinsAddUp) {
         ++wallpapers;
     }
     for (std::sregex_iterator m(run.output.begin(), run.output.end(), chest), end; m != end; ++m) ++chests;
-    EXPECT_GE(chests, 1) << run.output;
+    if (!kSanitized) {
+        EXPECT_GE(chests, 1) << run.output;  // the first chest follows the ninth win
+    }
     EXPECT_GE(wallpapers, 1) << run.output;
     EXPECT_GT(earned, 0);
 
@@ -279,7 +293,7 @@ TEST(PinwoodEndToEnd, ThirtyLevelsPlayTheScreensAndTheStoredCoinsAddUp) {
     ASSERT_TRUE(
         pinwood::PlayerDataModel::FromText(engine::PlayerPrefs::GetString("PlayerData"), stored, &why))
         << why;
-    EXPECT_EQ(stored.LevelsPassed, 30);
+    EXPECT_EQ(stored.LevelsPassed, levels);
     EXPECT_EQ(stored.TotalCoins, earned - spent) << run.output;
     EXPECT_EQ(static_cast<int>(stored.ClaimedBackgroundIds.size()), wallpapers + 1) << "the first is free";
 }

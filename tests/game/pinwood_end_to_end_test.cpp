@@ -221,7 +221,9 @@ TEST(PinwoodEndToEnd, AdsShownBetweenLevelsArriveAsImpressionEventsWithTheirReve
     if (!kSanitized) {
         ASSERT_GE(inters.size(), 1u) << run.output;
     }
-    EXPECT_GE(inters[0].at, 30.0) << "none in the first 30 s";
+    if (!inters.empty()) {
+        EXPECT_GE(inters[0].at, 30.0) << "none in the first 30 s";
+    }
     for (size_t i = 1; i < inters.size(); ++i)
         EXPECT_GE(inters[i].at - inters[i - 1].at, 30.0) << "the interval counts from the last close";
 

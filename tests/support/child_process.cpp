@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -45,20 +45,48 @@ ChildProcess::ChildProcess(std::vector<std::string> args, bool mergeStderr) {
         why_ = std::string("pipe: ") + std::strerror(errno);
         return;
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    if (mergeStderr) posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
+    // A second pipe tells the parent why an exec failed; a successful exec closes it unwritten.
+    int errFds[2];
+    if (pipe2(errFds, O_CLOEXEC) != 0) {
+        why_ = std::string("pipe: ") + std::strerror(errno);
+        close(fds[0]);
+        close(fds[1]);
+        return;
+    }
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    const int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t parent = getpid();
+    pid_ = fork();
+    if (pid_ == 0) {
+        // Only async-signal-safe calls until the exec. The child dies with the test: a test that
+        // crashes or aborts leaves no emulator behind to hold the test runner's output pipe open.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(127);
+        dup2(fds[1], STDOUT_FILENO);
+        if (mergeStderr) dup2(fds[1], STDERR_FILENO);
+        execve(argv[0], argv.data(), environ);
+        const int error = errno;
+        (void)!write(errFds[1], &error, sizeof error);
+        _exit(127);
+    }
+    const int forkError = pid_ < 0 ? errno : 0;
     close(fds[1]);
+    close(errFds[1]);
     out_ = fds[0];
-    if (rc != 0) {
+    int execError = forkError;
+    if (pid_ > 0) {
+        ssize_t n;
+        do {
+            n = read(errFds[0], &execError, sizeof execError);
+        } while (n < 0 && errno == EINTR);
+        if (n != sizeof execError) execError = 0;
+    }
+    close(errFds[0]);
+    if (execError != 0) {
+        if (pid_ > 0) waitpid(pid_, nullptr, 0);
         pid_ = -1;
-        why_ = "can't start " + args[0] + ": " + std::strerror(rc);
+        why_ = "can't start " + args[0] + ": " + std::strerror(execError);
     }
 }
 

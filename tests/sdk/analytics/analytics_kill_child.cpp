@@ -96,7 +96,10 @@ int main(int argc, char** argv) {
             std::puts("drained");
             return 0;
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(20));  // let the emulator answer
+        // Let the emulator answer. Once everything is handed over, the frames only wait for the
+        // network: a millisecond each keeps this process from taking a core from the emulator
+        // on a small machine, and a kill still lands anywhere in a frame.
+        std::this_thread::sleep_for(std::chrono::microseconds(handed == count ? 1000 : 20));
     }
     return 3;
 }

@@ -65,16 +65,37 @@ class TransportKillTest : public ::testing::Test {
         return child;
     }
     /// Runs a child to its end; true when it drained and exited 0. Its frames are 1 s long, so
-    /// each of the retry loop's waits of 1 or 2 seconds takes a frame or two: on a slow, busy
-    /// machine a frame with the buffer write costs milliseconds, and hundreds of retries must
-    /// fit the hang guard.
+    /// each of the retry loop's waits of 1 or 2 seconds takes a frame or two. How long draining
+    /// takes in real time is the network's affair (on a slow, busy machine it is many times what
+    /// it is here), so the guard is on progress: the child fails when its undelivered count has
+    /// not fallen for a whole hang guard, not when draining is merely slow.
     bool RunToDrained(int run, int count, int perFrame) const {
         auto child = Child(run, count, perFrame, 1.0);
-        const std::string out = child->ReadToEnd();
-        const pinwood_test::ExitStatus status = child->Wait();
-        EXPECT_NE(out.find("drained"), std::string::npos)
-            << out.substr(out.size() > 400 ? out.size() - 400 : 0);
-        return status.ExitedWith(0);
+        using Clock = std::chrono::steady_clock;
+        Clock::time_point lastProgress = Clock::now();
+        long fewest = -1;
+        std::string last;
+        bool drained = false;
+        while (const std::optional<std::string> line = child->ReadLine()) {
+            last = *line;
+            if (last == "drained") {
+                drained = true;
+                break;
+            }
+            const size_t at = last.find(" undelivered ");
+            if (at == std::string::npos) continue;
+            const long undelivered = std::stol(last.substr(at + 13));
+            if (fewest < 0 || undelivered < fewest) {
+                fewest = undelivered;
+                lastProgress = Clock::now();
+            } else if (Clock::now() - lastProgress > pinwood_test::kHangGuard) {
+                break;
+            }
+        }
+        EXPECT_TRUE(drained) << "no progress for " << pinwood_test::kHangGuard.count()
+                             << " s; the last line: " << last;
+        if (!drained) child->Signal(SIGKILL);
+        return child->Wait().ExitedWith(0) && drained;
     }
 
     std::unique_ptr<pinwood_test::EmulatorProcess> emulator;

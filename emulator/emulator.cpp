@@ -25,6 +25,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <system_error>
@@ -65,9 +66,20 @@ constexpr int kListenBacklog = 512;
 
 // The emulator's own log: stderr, one whole line per write since the server's threads all report
 // ("[Warning] vesk-emulator: rejected POST /config/v1: ...").
+// Control bytes in the text (a client's path may hold a line break) are written as %XX, so that
+// no client can end a line early or forge one.
 void LogLine(std::string_view level, const std::string& text) {
+    static const char kHex[] = "0123456789ABCDEF";
     std::string line;
-    line.append("[").append(level).append("] ").append(text).append("\n");
+    line.append("[").append(level).append("] ");
+    for (const unsigned char c : text) {
+        if (c < 0x20 || c == 0x7f) {
+            line.append({'%', kHex[c >> 4], kHex[c & 15]});
+        } else {
+            line.push_back(static_cast<char>(c));
+        }
+    }
+    line.append("\n");
     std::fwrite(line.data(), 1, line.size(), stderr);
 }
 void LogWarning(const std::string& text) {
@@ -75,6 +87,34 @@ void LogWarning(const std::string& text) {
 }
 void LogError(const std::string& text) {
     LogLine("Error", text);
+}
+
+// The access log's longest path and method; longer ones are cut, ending in "...".
+constexpr size_t kAccessPathBytes = 200;
+constexpr size_t kAccessMethodBytes = 16;
+
+// A client's text as one safe word of a log line: printable ASCII but "%" kept, every other byte
+// (spaces, line breaks, escapes, UTF-8) written as %XX, at most `keep` bytes of the original.
+std::string LogWord(std::string_view text, size_t keep) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const unsigned char c : text.substr(0, keep)) {
+        if (c > 0x20 && c < 0x7f && c != '%') {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out.append({'%', kHex[c >> 4], kHex[c & 15]});
+        }
+    }
+    if (text.size() > keep) out.append("...");
+    if (out.empty()) out = "-";
+    return out;
+}
+
+// "[Access] POST /analytics/v3 200 0.4 ms"; a request cut off without an answer has status 0.
+std::string AccessLine(std::string_view method, std::string_view path, int status, double ms) {
+    char tail[64];
+    std::snprintf(tail, sizeof(tail), " %d %.1f ms\n", status, ms);
+    return "[Access] " + LogWord(method, kAccessMethodBytes) + " " + LogWord(path, kAccessPathBytes) + tail;
 }
 
 int64_t NowMs() {
@@ -152,6 +192,13 @@ Json HeadersJson(const httplib::Headers& headers) {
 // sends is no request of its own, so refusals of it are not logged. Cleared for every connection.
 thread_local bool tConnectionRefused = false;
 
+// When the connection's current request had its headers read (the pre-routing handler, or the
+// error handler for a request refused before it), and whether a fault cut it off without an
+// answer. For the access log; the logger clears both for the next request, and so does every new
+// connection.
+thread_local std::optional<std::chrono::steady_clock::time_point> tRequestStart;
+thread_local bool tCutOff = false;
+
 // One thread per connection, started as connections arrive and kept for later ones, up to a
 // limit; past it, connections queue for the next free thread.
 class ConnectionThreads : public httplib::TaskQueue {
@@ -196,6 +243,8 @@ class ConnectionThreads : public httplib::TaskQueue {
             jobs_.pop_front();
             lock.unlock();
             tConnectionRefused = false;
+            tRequestStart.reset();
+            tCutOff = false;
             job();
             lock.lock();
         }
@@ -620,7 +669,9 @@ Emulator::State::Faulted Emulator::State::ApplyFault(const Route& route, const h
         entry["status"] = 0;
         Record(entry);
         if (fault.hang) Hang(req);
-        if (!DropConnection(port, req.remote_addr, req.remote_port)) {
+        if (DropConnection(port, req.remote_addr, req.remote_port)) {
+            tCutOff = true;
+        } else {
             // The socket was not found (it should always be): refuse as plainly as HTTP allows.
             SetJson(res, 503, Json{{"status", fault.outage ? "outage" : "hung"}});
         }
@@ -1301,6 +1352,7 @@ bool Emulator::Start(std::string* error) {
     // it knows, "PRI" too, into memory unchecked), a declared length beyond the limit, and a form
     // without one.
     s.server.set_pre_routing_handler([&s](const httplib::Request& req, httplib::Response& res) {
+        tRequestStart = std::chrono::steady_clock::now();
         static constexpr std::string_view kServed[] = {"GET", "HEAD", "POST", "PUT", "PATCH", "DELETE"};
         int status = 0;
         std::string reason;
@@ -1333,7 +1385,16 @@ bool Emulator::Start(std::string* error) {
         SetJson(res, status, Json{{"status", "rejected"}, {"reason", reason}});
         return httplib::Server::HandlerResponse::Handled;
     });
-    s.server.set_logger([&s](const httplib::Request& req, const httplib::Response&) {
+    s.server.set_logger([&s](const httplib::Request& req, const httplib::Response& res) {
+        if (s.options.accessLog) {
+            const auto now = std::chrono::steady_clock::now();
+            const double ms =
+                tRequestStart ? std::chrono::duration<double, std::milli>(now - *tRequestStart).count() : 0.0;
+            const std::string line = AccessLine(req.method, req.path, tCutOff ? 0 : res.status, ms);
+            std::fwrite(line.data(), 1, line.size(), stderr);
+        }
+        tRequestStart.reset();
+        tCutOff = false;
         tDispatched = false;
         // Not before the answer is out: the library writes nothing to a socket it reads the end of.
         if (tConnectionRefused) EndReading(s.port, req.remote_addr, req.remote_port);
@@ -1343,6 +1404,7 @@ bool Emulator::Start(std::string* error) {
     // that asks the admin API right after its answer finds it.
     const httplib::Server::HandlerWithResponse recordRefused = [&s](const httplib::Request& req,
                                                                     httplib::Response& res) {
+        if (!tRequestStart) tRequestStart = std::chrono::steady_clock::now();
         if (tDispatched || tConnectionRefused) return httplib::Server::HandlerResponse::Unhandled;
         const std::string reason =
             "refused by the HTTP layer before any service saw it (" + std::to_string(res.status) + ")";

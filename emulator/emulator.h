@@ -76,6 +76,10 @@
 // connection has a thread of its own (up to 512 at once), and a client silent for 5 s mid-request
 // or between requests is cut off.
 //
+// Access log (EmulatorOptions::accessLog): a line per request once its answer is out, with the
+// time from its headers to then; the path is cut to 200 bytes and anything unprintable in it is
+// written as %XX, so a client cannot forge or break lines of it.
+//
 // Thread-safety: every member is safe to call from any thread.
 
 #include <cstdint>
@@ -105,6 +109,10 @@ struct EmulatorOptions {
     std::optional<ContractMode> contract;
     /// An export to restore at start (its state, and its events merged by id).
     std::string importFile;
+    /// One line on stderr per request answered or refused: "[Access] METHOD PATH STATUS TIME ms"
+    /// (status 0: cut off without an answer). Never a body, a query, a header or a key. The
+    /// executable turns it on unless --quiet.
+    bool accessLog = false;
 };
 
 class Emulator {

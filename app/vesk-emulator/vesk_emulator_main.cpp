@@ -9,25 +9,94 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "emulator/emulator.h"
+#include "emulator/services.h"
 
 namespace {
 
-constexpr const char* kAdminHelp = R"(Contract, faults and state (admin API under /_emulator/):
-  GET contract; PUT contract {"mode":"strict"|"lenient"}
-      strict answers an off-contract request (method, worker, content type, X-Vesk-Agent,
-      record keys and kinds) with 400 and the reasons; lenient serves it and puts the reasons
-      in its request log entry ("violations"). Scenario member: "contract".
-  PUT faults/KEY {FIELDS}   KEY: an endpoint (Stepback, Analytics, RemoteConfig, ...), a service
-      (config, analytics, ...) or all; an endpoint's fault comes before its service's.
-      FIELDS: outage (bool), hang (bool: no answer until the client leaves or the emulator
-      stops), latency_ms (0..60000), fail_next (the next N requests fail), error_rate (0..1),
-      lost_ack (bool: serve and store, then fail the answer), status, body, headers.
-  GET export   answers, faults, contract mode, plain_bodies and every stored event as one JSON
-      document; --import FILE restores it (events merged by event_id, each stored once).
-  With --data, answers, faults and the mode are kept in DATA/state.json across restarts;
-  --scenario and --contract apply over them.)";
+// The --help footer: the admin API, the fault fields and the scenario format, for a terminal of
+// 100 columns. The lists of endpoints and services come from the tables the server uses.
+constexpr const char* kAdminRoutes =
+    R"(Admin API: plain JSON under http://127.0.0.1:PORT/_emulator/ (never faulted)
+  GET    status                      address, service prefixes, contract mode, counts
+  GET    requests[?service=&endpoint=&outcome=&since=SEQ]
+                                     received requests, decrypted, oldest first
+  DELETE requests                    empty the request log
+  GET    events[?FILTERS&limit=N&cursor=C|after=SEQ]
+                                     stored analytics events with their delivery counts, N (1..1000,
+                                     default 100) at a time; X-Next-Cursor names the next page
+         FILTERS: event_type=A[,B...] event_id=ID from_ms= to_ms= received_from_ms=
+                  received_to_ms= repeats=true
+  GET    events/counts               events, deliveries and repeats, by event type
+  DELETE events                      forget every stored event
+  GET    answers, answers/ENDPOINT   what the endpoints answer
+  PUT    answers/ENDPOINT {...}      replace an endpoint's answer (PATCH: merge into it)
+  GET    faults                      the faults set, by KEY
+  PUT    faults/KEY {FIELDS}         set KEY's fault (DELETE faults/KEY, DELETE faults: clear)
+  GET    contract                    the mode and every endpoint's contract, with a sample record
+  PUT    contract {"mode": MODE}     strict: off-contract requests (method, worker, content type,
+                                     X-Vesk-Agent, record keys and kinds) get 400 and the reasons;
+                                     lenient: served, the reasons in the request log ("violations")
+  POST   scenario {DOCUMENT}         apply a scenario document (below)
+  POST   reset                       back to the start: built-in answers, --scenario, no requests,
+                                     no events
+  GET    export                      answers, faults, mode, plain_bodies and every stored event as
+                                     one document; --import FILE restores it (events merged by id)
+  PUT, PATCH, POST and DELETE send Content-Type: application/json and X-Emulator-Token: TOKEN.
+)";
+
+constexpr const char* kFaultFields = R"(Fault FIELDS, checked in this order:
+  outage      true|false   cut the connection without an answer
+  hang        true|false   hold the request unanswered until the client leaves (10 min at most)
+  latency_ms  0..60000     wait this long, then go on
+  fail_next   0..1000000   the next N requests fail (counted down, kept across restarts)
+  error_rate  0..1         share of the other requests that fail; left out: 1 with a status or
+                           lost_ack and no fail_next, else 0
+  lost_ack    true|false   a failing request is served (its event stored), then its answer fails
+  status      100..599     the failing answer's status (default 500)
+  body        text         the failing answer's body, sent as it is (not encrypted)
+  headers     {NAME: TEXT} extra headers of the failing answer, e.g. {"Retry-After": "1"}
+
+Scenario DOCUMENT (--scenario FILE, POST scenario), every member optional:
+  {"answers":  {"ENDPOINT": {...}},       a JSON merge patch onto the endpoint's answer
+   "faults":   {"KEY": {FIELDS} | null},  replaces KEY's fault; null clears it
+   "plain_bodies": true,                  take unencrypted JSON bodies as well
+   "contract": "strict" | "lenient",
+   "videos":   {"NAME.mp4": "PATH"}}      served at /crosspromo/videos/NAME.mp4; PATH relative to
+                                          the document, a regular file in the data or scenario
+                                          folder, 64 MB at most
+  Answer texts may name the emulator: {{emulator}} is http://127.0.0.1:PORT, {{SERVICE}} (e.g.
+  {{analytics}}) that service's base URL.
+
+With --data, answers, faults and the mode are kept in DATA/state.json across restarts, the events
+in DATA/analytics.sqlite; --scenario and --contract apply over them. More: emulator/README.md.)";
+
+// "KEY: an endpoint (A, B, ...), a service (...) or all", wrapped to `width` columns.
+std::string FaultKeys(size_t width) {
+    std::vector<std::string> words{"KEY:", "an", "endpoint"};
+    const std::vector<std::string>& endpoints = vesk::emulator::EndpointNames();
+    for (size_t i = 0; i < endpoints.size(); ++i)
+        words.push_back((i == 0 ? "(" : "") + endpoints[i] + (i + 1 < endpoints.size() ? "," : "),"));
+    words.insert(words.end(), {"a", "service"});
+    for (size_t i = 0; i < vesk::emulator::kServices.size(); ++i) {
+        const std::string name(vesk::emulator::kServices[i].name);
+        words.push_back((i == 0 ? "(" : "") + name + (i + 1 < vesk::emulator::kServices.size() ? "," : ")"));
+    }
+    for (const char* word : {"or", "all.", "A", "request", "takes", "its", "endpoint's", "fault,", "else",
+                             "its", "service's,", "else", "the", "one", "for", "all."})
+        words.emplace_back(word);
+    std::string out, line;
+    for (const std::string& word : words) {
+        if (!line.empty() && line.size() + 1 + word.size() > width) {
+            out += line + "\n";
+            line = "  ";
+        }
+        line += (line.empty() || line == "  " ? "" : " ") + word;
+    }
+    return out + line + "\n";
+}
 
 // Like the game's data folder: $XDG_DATA_HOME/pinwood, else ~/.local/share/pinwood.
 std::string DefaultDataDir() {
@@ -58,28 +127,35 @@ int main(int argc, char** argv) {
     uint32_t seed = 0;
     options.dataDir = DefaultDataDir();
     app.add_option("--settings", options.settingsFile,
-                   "SDK settings file: payload key and service URLs (default: the shipped VeskSettings)")
+                   "SDK settings file: payload key and service URLs\n(default: the shipped VeskSettings)")
         ->check(CLI::ExistingFile);
     app.add_option("--port", port, "port on 127.0.0.1; 0 picks a free one (default: the settings' port)")
         ->check(CLI::Range(0, 65535));
     app.add_option("--data", options.dataDir,
-                   "folder of the analytics event database (\"\": keep events in memory)")
+                   "data folder: the event database, the kept state, the admin token\n"
+                   "(\"\": keep everything in memory)")
         ->capture_default_str();
     app.add_option("--scenario", options.scenarioFile, "scenario file: answers, faults, videos")
         ->check(CLI::ExistingFile);
     CLI::Option* seedOption =
         app.add_option("--seed", seed, "seed of the error-rate rolls, for repeatable runs");
+    bool quiet = false;
     std::string contract;
     app.add_option("--contract", contract,
-                   "strict: refuse off-contract requests with 400; lenient: serve them and log why "
-                   "(default: the scenario's, else lenient)")
+                   "strict: refuse off-contract requests with 400; lenient: serve them\n"
+                   "and log why (default: the scenario's, else lenient)")
         ->check(CLI::IsMember({"strict", "lenient"}));
     app.add_option("--import", options.importFile,
-                   "an export (GET /_emulator/export) to restore: its state, its events merged by id")
+                   "an export (GET /_emulator/export) to restore: its state, and its\n"
+                   "events merged by id")
         ->check(CLI::ExistingFile);
-    app.footer(kAdminHelp);
+    app.add_flag("--quiet", quiet,
+                 "no access log (a line per request on stderr: method, path, status,\n"
+                 "time in ms); warnings and errors still go there");
+    app.footer(std::string(kAdminRoutes) + "\n" + FaultKeys(98) + kFaultFields);
     CLI11_PARSE(app, argc, argv);
     if (port >= 0) options.port = port;
+    options.accessLog = !quiet;
     if (seedOption->count() > 0) options.seed = seed;
     if (!contract.empty()) options.contract = vesk::emulator::ContractModeByName(contract);
 

@@ -9,12 +9,18 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <thread>
+#include <vector>
 
+#include "emulator/scenario.h"
+#include "emulator/services.h"
 #include "emulator_fixture.h"
+#include "sdk/crypto/crpyto.h"
 #include "tests/support/child_process.h"
 
 namespace {
@@ -69,7 +75,24 @@ TEST_F(EmulatorTest, ExecutableRefusesBadSettingsAndHelps) {
 
     ChildProcess help({pinwood_test::EmulatorBinary().string(), "--help"});
     EXPECT_NE(help.ReadLine().value_or("").find("emulator"), std::string::npos);
+    const std::string text = help.ReadToEnd();
     EXPECT_TRUE(help.Wait().ExitedWith(0));
+    // What a developer looks up there: every field a fault has, every endpoint and service a
+    // fault may be set for, and the scenario members, on lines that fit 100 columns.
+    const Json faultFields = vesk::emulator::Fault{}.ToJson();
+    for (const auto& [field, value] : faultFields.items())
+        EXPECT_NE(text.find("  " + field + " "), std::string::npos) << "fault field " << field;
+    for (const std::string& endpoint : vesk::emulator::EndpointNames())
+        EXPECT_NE(text.find(endpoint), std::string::npos) << "endpoint " << endpoint;
+    for (const vesk::emulator::ServiceInfo& service : vesk::emulator::kServices)
+        EXPECT_NE(text.find(std::string(service.name)), std::string::npos) << "service " << service.name;
+    for (const char* member : {"\"answers\"", "\"faults\"", "\"plain_bodies\"", "\"contract\"", "\"videos\""})
+        EXPECT_NE(text.find(member), std::string::npos) << "scenario member " << member;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("  --data TEXT=", 0) == 0) continue;  // the default folder is the user's own path
+        EXPECT_LE(line.size(), 100u) << line;
+    }
 }
 
 // The server library waits out an open connection before its threads end: a stop that relied on
@@ -109,6 +132,72 @@ TEST_F(EmulatorTest, StopClosesOpenConnectionsInsteadOfWaitingForThem) {
     EXPECT_TRUE(ClosedByPeer(idle, 0)) << "the idle connection is closed";
     close(idle);
     close(slow);
+}
+
+// The executable as a developer runs it: its two announced lines first, then one access line on
+// stderr per request, whatever its outcome, with nothing of what a client sent in it but the
+// method and its path made harmless; --quiet leaves the access lines out.
+TEST_F(EmulatorTest, AccessLogHasALinePerRequestAndNothingSecret) {
+    const std::string settings = (dir_ / "settings.json").string();
+    std::ofstream(settings) << pinwood_test::EmulatorSettingsJson(key_).dump();
+    for (const bool quiet : {false, true}) {
+        SCOPED_TRACE(quiet ? "--quiet" : "access log on");
+        std::vector<std::string> args{
+            pinwood_test::EmulatorBinary().string(),       "--port", "0", "--settings", settings, "--data",
+            (dir_ / (quiet ? "quiet" : "logged")).string()};
+        if (quiet) args.push_back("--quiet");
+        ChildProcess emulator(args, /*mergeStderr=*/true);
+        ASSERT_TRUE(emulator.Started()) << emulator.Why();
+        const std::string first = emulator.ReadLine().value_or("");
+        const std::string second = emulator.ReadLine().value_or("");
+        const std::string prefix = "vesk-emulator listening on ", tokenPrefix = "vesk-emulator admin token: ";
+        ASSERT_EQ(first.rfind(prefix, 0), 0u) << first;
+        ASSERT_EQ(second.rfind(tokenPrefix, 0), 0u) << second;
+        const std::string base = first.substr(prefix.size());
+        const std::string token = second.substr(tokenPrefix.size());
+        vesk::emulator::ServiceClient client(base, key_);
+        client.SetAdminToken(token);
+        const vesk::emulator::ServiceClient withoutToken(base, key_);
+
+        const std::string sealed =
+            vesk::Crpyto::TryEncrypt(SampleEvent("secret-event-id", "level_end").dump(), key_).text;
+        EXPECT_EQ(client.PostForm("/analytics/v3", sealed).status, 200);
+        EXPECT_EQ(client.Get("/identity?user=secret-query").status, 200);
+        EXPECT_EQ(client.Send("PUT", "/_emulator/faults/ga", R"({"outage": true})").status, 200);
+        EXPECT_EQ(client.Call("/ga/v1", Sample("Ga"), true).reply.status, 0) << "cut off by the outage";
+        EXPECT_EQ(withoutToken.Send("PUT", "/_emulator/contract", R"({"mode": "lenient"})").status, 401);
+        // A path that would start a forged line of its own if written as it is.
+        EXPECT_EQ(client.Get("/no%0A%5BAccess%5D%20GET%20/forged%20200%200.1%20ms").status, 404);
+
+        emulator.Signal(SIGTERM);
+        const std::string output = emulator.ReadToEnd();
+        EXPECT_TRUE(emulator.Wait().ExitedWith(0));
+
+        const std::regex access(R"(\[Access\] (\S+) (\S+) (\d+) \d+\.\d ms)");
+        std::vector<std::string> logged;
+        std::istringstream lines(output);
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_EQ(line.find(token), std::string::npos) << line;
+            EXPECT_EQ(line.find(key_), std::string::npos) << line;
+            EXPECT_EQ(line.find(sealed.substr(0, 24)), std::string::npos) << line;
+            EXPECT_EQ(line.find("secret"), std::string::npos) << line;
+            if (line.rfind("[Access]", 0) != 0) continue;
+            std::smatch m;
+            ASSERT_TRUE(std::regex_match(line, m, access)) << line;
+            logged.push_back(m[1].str() + " " + m[2].str() + " " + m[3].str());
+        }
+        // Each line is written once its answer is out, on the connection's own thread: in the
+        // order of the requests only as far as those threads keep it.
+        std::sort(logged.begin(), logged.end());
+        std::vector<std::string> expected;
+        if (!quiet) {
+            expected = {
+                "GET /identity 200",           "GET /no%0A[Access]%20GET%20/forged%20200%200.1%20ms 404",
+                "POST /analytics/v3 200",      "POST /ga/v1 0",
+                "PUT /_emulator/contract 401", "PUT /_emulator/faults/ga 200"};
+        }
+        EXPECT_EQ(logged, expected) << output;
+    }
 }
 
 TEST_F(EmulatorTest, PortInUseIsAClearError) {

@@ -42,6 +42,8 @@ class ChildProcess {
     /// Everything it writes from here to the end of its output (or the hang guard).
     std::string ReadToEnd();
 
+    /// Its process id; -1 when it did not start.
+    pid_t Pid() const { return pid_; }
     void Signal(int signal) const;
     /// Waits for it to end on its own; kills it when the hang guard runs out (then `ended` is false).
     ExitStatus Wait();

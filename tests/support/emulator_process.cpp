@@ -122,6 +122,7 @@ EmulatorProcess::EmulatorProcess(EmulatorLaunch launch) {
         args.push_back("--import");
         args.push_back(launch.importFile);
     }
+    if (!launch.accessLog) args.push_back("--quiet");
     child_ = std::make_unique<ChildProcess>(args);
     if (!child_->Started()) {
         why_ = child_->Why();

@@ -50,6 +50,9 @@ struct EmulatorLaunch {
     std::string contract = "strict";
     /// "--import": an export to restore at start.
     std::string importFile;
+    /// Its access log on stderr (a line per request); off ("--quiet") unless asked for, so that
+    /// tests sending many requests do not fill their output with it.
+    bool accessLog = false;
 };
 
 class EmulatorProcess {
@@ -66,6 +69,8 @@ class EmulatorProcess {
     /// "http://127.0.0.1:PORT".
     const std::string& BaseUrl() const { return base_; }
     int Port() const { return port_; }
+    /// Its process id (for /proc/PID/status); -1 when it did not start.
+    pid_t Pid() const { return child_ ? child_->Pid() : -1; }
     /// What its second line printed; sent by Admin() on every call but GET.
     const std::string& AdminToken() const { return token_; }
     /// Holds data/ (the event store) and the settings file it was given.

@@ -1369,6 +1369,11 @@ bool Emulator::Start(std::string* error) {
             status = 411;
             reason = "a multipart form needs a Content-Length";
         } else {
+            // A request with neither a length nor chunks has no body (as "curl -X POST" sends
+            // it); the library would wait for one until the connection closes or times out.
+            if (req.method != "GET" && req.method != "HEAD" && !req.has_header("Content-Length") &&
+                !req.has_header("Transfer-Encoding"))
+                const_cast<httplib::Request&>(req).set_header("Content-Length", "0");
             return httplib::Server::HandlerResponse::Unhandled;
         }
         tDispatched = true;

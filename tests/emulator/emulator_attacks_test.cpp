@@ -273,6 +273,9 @@ TEST_F(EmulatorAttacks, AdminCallsNeedTheLoopbackHostNoForeignOriginJsonAndTheTo
          200},
         {"a read needs no token", request("GET", "faults", localhost, ""), 200},
         {"a body-less call needs no type", request("DELETE", "faults", loopback + withToken, ""), 200},
+        // As "curl -X POST" sends it: without a length or chunks, so without a body.
+        {"a body-less call without a length",
+         "POST /_emulator/reset HTTP/1.1\r\n" + loopback + withToken + "Connection: close\r\n\r\n", 200},
     };
     for (const Case& c : allowed) {
         SCOPED_TRACE(c.what);

@@ -162,7 +162,10 @@ class Page:
             return self.wait.until(lambda _: check())
         except TimeoutException:
             self.shot("failed")
-            raise Failure(f"the page did not show {what} within {kWaitSeconds} s")
+            said = self.driver.execute_script(
+                "return [...document.querySelectorAll('#notice, .status')].map(e => e.textContent)"
+                ".filter(t => t).join(' | ')")
+            raise Failure(f"the page did not show {what} within {kWaitSeconds} s (it says: {said or 'nothing'})")
 
     def find(self, css):
         return self.driver.find_element(self.by.CSS_SELECTOR, css)
@@ -300,6 +303,17 @@ def run(args):
         page.find("#faults-reload").click()
         page.find("#answers-panel").location_once_scrolled_into_view
         page.shot("3-fault")
+
+        # An answer edited in the page is what the endpoint answers next.
+        remote_config = emulator.admin("status")["services"]["remote_config"]
+        page.until("the answers editor loaded", lambda: page.find("#answers-editor").get_attribute("value") != "")
+        page.type_into("#answers-editor", '{"RemoteConfig": {"console_probe": "set in the page"}}')
+        page.find("#answers-apply").click()
+        page.until("the answer applied", lambda: page.find("#answers-status").text.startswith("applied"))
+        status, answer = http("POST", emulator.base + remote_config + "/fetch", b"{}",
+                              {"Content-Type": "application/json"})
+        if status != 200 or not isinstance(answer, dict) or answer.get("console_probe") != "set in the page":
+            raise Failure(f"the remote config after the edit answered {status} {answer}")
 
         # A bad edit is refused in the page, and the emulator keeps what it had.
         before = emulator.admin("faults")

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "emulator/connection_drop.h"
+#include "emulator/console_assets.h"
 #include "emulator/event_store.h"
 #include "emulator/json_depth.h"
 #include "emulator/saved_state.h"
@@ -1023,6 +1024,13 @@ void Emulator::State::HandleAdmin(const httplib::Request& req, httplib::Response
         return req.has_param(name) ? req.get_param_value(name) : std::string();
     };
 
+    if (IsConsoleRoute(route) && method == "GET") {
+        const ConsoleAnswer page = ConsoleResponse(route, adminToken);
+        for (const auto& [name, value] : page.headers) res.set_header(name, value);
+        res.status = page.status;
+        res.set_content(page.body, page.contentType);
+        return;
+    }
     if (route == "status" && method == "GET") {
         Json services = Json::object();
         for (const ServiceInfo& info : kServices) {

@@ -246,6 +246,8 @@ TEST_F(EmulatorAttacks, AdminCallsNeedTheLoopbackHostNoForeignOriginJsonAndTheTo
         {"a foreign Host (rebinding)",
          request("GET", "requests", "Host: pages.example:" + std::to_string(port) + "\r\n", ""), 403},
         {"no Host", request("GET", "requests", "", ""), 403},
+        {"a foreign Host reading the console (its token)",
+         request("GET", "ui", "Host: pages.example:" + std::to_string(port) + "\r\n", ""), 403},
         {"a foreign Origin reading",
          request("GET", "requests", loopback + "Origin: http://pages.example\r\n", ""), 403},
         {"a foreign Origin writing",

@@ -1,0 +1,37 @@
+# cmake -DOUTPUT=file.cpp -DHEADER=dir/header.h -DNAMESPACE=ns -DFUNCTION=Name -DFILES="a;b" -P EmbedFiles.cmake
+# Writes a source that holds each file's bytes and a lookup by file name:
+#   std::optional<std::string_view> FUNCTION(std::string_view name);
+# The bytes are written as numbers, so any content (quotes, backslashes, NULs) embeds as it is.
+set(names "")
+foreach(file ${FILES})
+  get_filename_component(name ${file} NAME)
+  list(APPEND names ${name})
+endforeach()
+list(JOIN names ", " names)
+set(body "// Generated from ${names} by cmake/EmbedFiles.cmake: do not edit.\n")
+string(APPEND body "#include \"${HEADER}\"\n\nnamespace ${NAMESPACE} {\n\nnamespace {\n\n")
+set(lookup "")
+set(index 0)
+foreach(file ${FILES})
+  get_filename_component(name ${file} NAME)
+  file(READ ${file} hex HEX)
+  string(LENGTH "${hex}" hexLength)
+  math(EXPR size "${hexLength} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  # Sixteen bytes a line keep the generated file readable.
+  string(REPEAT "0x[0-9a-f][0-9a-f]," 16 line)
+  string(REGEX REPLACE "(${line})" "\\1\n    " bytes "${bytes}")
+  string(APPEND body "// ${name}\nconst unsigned char kFile${index}[${size} + 1] = {\n    ${bytes}0};\n\n")
+  string(APPEND lookup "    if (name == \"${name}\") return std::string_view(reinterpret_cast<const char*>(kFile${index}), ${size});\n")
+  math(EXPR index "${index} + 1")
+endforeach()
+string(APPEND body "}  // namespace\n\nstd::optional<std::string_view> ${FUNCTION}(std::string_view name) {\n")
+string(APPEND body "${lookup}    return std::nullopt;\n}\n\n}  // namespace ${NAMESPACE}\n")
+# Rewritten only when it changes, so an unchanged page does not rebuild the library.
+if(EXISTS ${OUTPUT})
+  file(READ ${OUTPUT} previous)
+  if(previous STREQUAL body)
+    return()
+  endif()
+endif()
+file(WRITE ${OUTPUT} "${body}")

@@ -20,6 +20,7 @@ namespace {
 // 100 columns. The lists of endpoints and services come from the tables the server uses.
 constexpr const char* kAdminRoutes =
     R"(Admin API: plain JSON under http://127.0.0.1:PORT/_emulator/ (never faulted)
+  GET    ui                          the web console (open it in a browser on this machine)
   GET    status                      address, service prefixes, contract mode, counts
   GET    requests[?service=&endpoint=&outcome=&since=SEQ]
                                      received requests, decrypted, oldest first

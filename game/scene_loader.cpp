@@ -148,18 +148,20 @@ std::string Quoted(const std::string& text) {
 
 bool ParseRemoteFloat(const std::string& text, float& out) {
     const std::string_view s = DropPlus(Trim(text));
+    if (s.empty()) return false;
     float value = 0;
     const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value, std::chars_format::general);
-    if (s.empty() || ec != std::errc() || end != s.data() + s.size() || !std::isfinite(value)) return false;
+    if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(value)) return false;
     out = value;
     return true;
 }
 
 bool ParseRemoteInt(const std::string& text, int32_t& out) {
     const std::string_view s = DropPlus(Trim(text));
+    if (s.empty()) return false;
     int32_t value = 0;
     const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-    if (s.empty() || ec != std::errc() || end != s.data() + s.size()) return false;
+    if (ec != std::errc() || end != s.data() + s.size()) return false;
     out = value;
     return true;
 }

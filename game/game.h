@@ -4,7 +4,7 @@
 // the engine (game -> sdk -> platform -> engine); never game/ui, which builds on it: the gameplay
 // finds its screens through the screen registry (UIContext) by the kinds in game/screens.h.
 
-// The game scene and its managers, each found as T::Instance().
+// The loading scene, the game scene and its managers, each found as T::Instance().
 #include "game/game_igniter.h"
 #include "game/game_manager.h"
 #include "game/game_scene.h"
@@ -12,6 +12,7 @@
 #include "game/level_manager.h"
 #include "game/particle_manager.h"
 #include "game/player_controller.h"
+#include "game/scene_loader.h"
 #include "game/scene_singleton.h"
 
 // A level and what it is made of.

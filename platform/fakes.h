@@ -57,7 +57,8 @@ struct FakeReachability final : Reachability {
     void SetProbeTarget(const std::string& url) override { target = url; }
 };
 
-/// Remote config whose fetches complete on the calling thread with the status a test chose.
+/// Remote config whose fetches complete on the calling thread with the status a test chose, at
+/// once or, with holdCompletion, when the test calls CompleteFetch().
 struct FakeRemoteConfig final : RemoteConfig {
     mutable std::mutex mutex;
     std::string url;
@@ -68,6 +69,8 @@ struct FakeRemoteConfig final : RemoteConfig {
     FetchFailureReason reason = FetchFailureReason::None;
     bool fetched = false;
     int fetchCount = 0;
+    bool holdCompletion = false;
+    FetchCompletion held;  ///< the held fetch's completion
 
     void SetServiceUrl(const std::string& u) override { url = u; }
     void SetDefaults(Values d) override {
@@ -78,6 +81,27 @@ struct FakeRemoteConfig final : RemoteConfig {
         {
             std::lock_guard lock(mutex);
             ++fetchCount;
+            if (holdCompletion) {
+                status = FetchStatus::Pending;
+                held = std::move(onComplete);
+                return;
+            }
+        }
+        Complete(std::move(onComplete));
+    }
+    /// Ends the held fetch with nextStatus.
+    void CompleteFetch() {
+        FetchCompletion onComplete;
+        {
+            std::lock_guard lock(mutex);
+            onComplete = std::move(held);
+            held = nullptr;
+        }
+        Complete(std::move(onComplete));
+    }
+    void Complete(FetchCompletion onComplete) {
+        {
+            std::lock_guard lock(mutex);
             status = nextStatus;
             reason = nextReason;
             fetched = status == FetchStatus::Success;

@@ -2,9 +2,15 @@
 
 #include "engine/runtime.h"
 #include "game/game_scene.h"
+#include "game/scene_loader.h"
 #include "game/ui/game_screens.h"
 
 namespace pinwood {
+
+void RegisterLoadingScene(int index, std::function<void()> startSdk) {
+    engine::Runtime::Get().RegisterScene(
+        index, {"Loading", [startSdk = std::move(startSdk)] { CreateSceneLoader(startSdk); }});
+}
 
 void RegisterGameScene(int index) {
     // The gameplay's objects with the screens, which live in the UI library above the gameplay.

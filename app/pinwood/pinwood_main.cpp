@@ -30,6 +30,7 @@
 #include "game/level_manager.h"
 #include "game/piece_actor.h"
 #include "game/product.h"
+#include "game/scene_loader.h"
 #include "game/ui/debug_options.h"
 #include "game/ui/game_screens.h"
 #include "game/ui/screen_shots.h"
@@ -37,6 +38,7 @@
 #include "platform/ad_mediation.h"
 #include "platform/desktop_ad_mediation.h"
 #include "platform/reachability.h"
+#include "platform/remote_config.h"
 #include "sdk/ads/interim_startup.h"
 #include "sdk/ads/vesk_ads.h"
 #include "sdk/analytics/interim_startup.h"
@@ -279,7 +281,29 @@ class AdShowcase {
     bool shotTaken_ = false;
 };
 
-constexpr int kGameScene = 3;
+// The game starts in the loading scene, which stores the remote tuning and then switches to the
+// game scene.
+constexpr int kLoadingScene = 0;
+constexpr int kGameScene = pinwood::SceneLoader::kGameSceneIndex;
+
+// What the loading scene calls once the configuration is stored. The SDK is started by the calls
+// in main() for now, before any scene; its own start takes this place.
+void StartSdkAfterLoading() {}
+
+void StartGameScenes(Runtime& rt) {
+    pinwood::RegisterLoadingScene(kLoadingScene, StartSdkAfterLoading);
+    pinwood::RegisterGameScene(kGameScene);
+    rt.LoadScene(kLoadingScene);
+}
+
+// One headless frame. Those come as fast as they can, but the loading scene waits on the wall clock
+// for the remote-config answer: its frames keep to real time, so that its eight seconds are real
+// ones and a quick answer is not outrun.
+void StepHeadlessFrame(Runtime& rt) {
+    if (rt.ActiveSceneIndex() == kLoadingScene)
+        std::this_thread::sleep_for(std::chrono::microseconds(1000000 / 60));
+    rt.StepFrame();
+}
 
 // Every piece of the level has snapped into place.
 bool LevelSolved(const pinwood::LevelData& level) {
@@ -292,8 +316,7 @@ bool LevelSolved(const pinwood::LevelData& level) {
 int RunGame(Runtime& rt, const GameRunOptions& opt) {
     GraphicsOptions o;
     if (!StartGraphics(opt.headless, pinwood::kWindowTitle, o)) return 1;
-    pinwood::RegisterGameScene(kGameScene);
-    rt.LoadScene(kGameScene);
+    StartGameScenes(rt);
     if (!o.headless && opt.autoplay == 0 && opt.screenshotsDir.empty() && opt.showAd.empty()) {
         std::printf("pinwood: window on %s; turn the pieces about their pins; close the window to quit\n",
                     Graphics::Get().RendererName().c_str());
@@ -321,7 +344,7 @@ int RunGame(Runtime& rt, const GameRunOptions& opt) {
     auto nextFrame = wallStart;
     const auto step = [&] {
         if (o.headless) {
-            rt.StepFrame();
+            StepHeadlessFrame(rt);
             return;
         }
         std::this_thread::sleep_until(nextFrame);
@@ -330,7 +353,6 @@ int RunGame(Runtime& rt, const GameRunOptions& opt) {
     };
 
     pinwood::AutoplayBot bot;
-    if (opt.autoplay > 0) rt.AddInputSource(&bot);
     AdShowcase showcase(opt.showAd);
     EconomyReport economy(opt.autoplay > 0);
     // One line per ad shown, as the mediation service accounts for it, with the game time.
@@ -341,6 +363,9 @@ int RunGame(Runtime& rt, const GameRunOptions& opt) {
                         Time::UnscaledTime());
             std::fflush(stdout);
         });
+    // The loading scene first; the bot, the frame count and the screenshots begin with the game scene.
+    while (rt.IsPlaying() && rt.ActiveSceneIndex() != kGameScene) step();
+    if (opt.autoplay > 0) rt.AddInputSource(&bot);
     // A level that takes this long (game time) is taken as lost: the run fails.
     constexpr double kLevelLimitSeconds = 120.0;
     // The solved board with its picture, shortly before the next screen takes over.
@@ -467,12 +492,13 @@ int RunScreens(Runtime& rt, const std::string& dir, const std::string& resolutio
         std::fprintf(stderr, "pinwood: can't create %s: %s\n", dir.c_str(), ec.message().c_str());
         return 1;
     }
-    pinwood::RegisterGameScene(kGameScene);
-    rt.LoadScene(kGameScene);
-    for (int f = 0;
-         f < 240 && !(pinwood::LevelManager::Instance() && pinwood::LevelManager::Instance()->Level); ++f)
-        rt.StepFrame();
-    if (!pinwood::LevelManager::Instance() || !pinwood::LevelManager::Instance()->Level) {
+    StartGameScenes(rt);
+    const auto levelShown = [&rt] {
+        return rt.ActiveSceneIndex() == kGameScene && pinwood::LevelManager::Instance() &&
+               pinwood::LevelManager::Instance()->Level;
+    };
+    for (int f = 0; f < 240 && !levelShown(); ++f) StepHeadlessFrame(rt);
+    if (!levelShown()) {
         std::fprintf(stderr, "pinwood: the game scene did not start (see the log above)\n");
         return 1;
     }
@@ -692,6 +718,8 @@ int main(int argc, char** argv) {
         }
         vesk::analytics::StartAnalyticsBeforeStartupChain();
         vesk::ads::StartAdsBeforeStartupChain();
+        // Offline, the loading scene's remote-config fetch has no address and fails at once.
+        if (offline) platform::RemoteConfigService().SetServiceUrl("");
     }
 
     if (scene != "engine") {

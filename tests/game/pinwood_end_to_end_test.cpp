@@ -260,9 +260,9 @@ TEST(PinwoodEndToEnd, AdsShownBetweenLevelsArriveAsImpressionEventsWithTheirReve
     EXPECT_EQ(records["event bi0001"], 1);
 }
 
-// Thirty levels from a fresh start, the bot playing the screens through the touch path as well:
-// the level ends pay, a chest screen opens, the shop sells wallpapers, and the stored progress
-// holds exactly what the level lines say was earned and spent.
+// Thirty levels from a fresh start, in the order the loading scene stored, the bot playing the
+// screens through the touch path as well: the level ends pay, a chest screen opens, the shop sells
+// wallpapers, and the stored progress holds exactly what the level lines say was earned and spent.
 TEST(PinwoodEndToEnd, ThirtyLevelsPlayTheScreensAndTheStoredCoinsAddUp) {
     ASSERT_FALSE(PinwoodBinary().empty()) << "bin/pinwood not found above the test binary";
     const fs::path dir = pinwood_test::FreshDir("pinwood_e2e", "economy");
@@ -270,6 +270,8 @@ TEST(PinwoodEndToEnd, ThirtyLevelsPlayTheScreensAndTheStoredCoinsAddUp) {
     const GameRun run = PlayLevels(levels, dir / "data", {"--offline"});
     ASSERT_TRUE(run.status.ExitedWith(0)) << run.output;
     ASSERT_EQ(run.played.size(), static_cast<size_t>(levels)) << run.output;
+    // A fresh player's levels follow the loading scene's default order, past level 24 too.
+    for (int i = 0; i < levels; ++i) EXPECT_EQ(run.played[static_cast<size_t>(i)], std::to_string(i));
 
     int earned = 0, spent = 0, chests = 0, wallpapers = 0;
     const std::regex coins(R"(; coins ([+-]\d+))"), shop(R"(; shop: wallpaper \d+ for (\d+))"),

@@ -129,8 +129,6 @@ Json BuildTexts(bool chinese) {
     return out;
 }
 
-constexpr const char* kFlags[] = {"needs_consent", "has_consent", "ads_consent"};
-
 // The choice a scenario puts on record.
 std::optional<bool> OwnChoice(ConsentScenario scenario) {
     if (scenario == ConsentScenario::HasConsent) return true;
@@ -209,12 +207,16 @@ Json DefaultConsentAnswer() {
 }
 
 void FollowConsentScenario(Json& answers) {
-    Json& answer = answers["GDPRGetConsent"];
-    if (!answer.is_object()) {
-        answer = DefaultConsentAnswer();
-        return;
-    }
-    for (const char* flag : kFlags) answer[flag] = nullptr;
+    answers["GDPRGetConsent"] = DefaultConsentAnswer();
+}
+
+Json ConsentAnswerOverrides(const Json& answers) {
+    Json out = Json::array();
+    const auto answer = answers.find("GDPRGetConsent");
+    if (answer == answers.end() || !answer->is_object()) return out;
+    for (const char* key : {"needs_consent", "has_consent", "ads_consent", "text"})
+        if (!Absent(*answer, key)) out.push_back(key);
+    return out;
 }
 
 Json ConsentState::ToJson() const {

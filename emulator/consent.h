@@ -25,8 +25,9 @@
 //
 // The answer table's GDPRGetConsent record stays the base: a flag or text set there (PATCH
 // answers/GDPRGetConsent) wins over the scenario; one left out or null follows it, and a "text"
-// object only replaces the fields it names. Choosing a scenario sets the three flags back to
-// following it.
+// object only replaces the fields it names. Choosing a scenario puts that record back to following
+// it in everything, so that what was set there for another scenario (or kept by an older
+// emulator) does not linger.
 
 #include <array>
 #include <optional>
@@ -66,8 +67,11 @@ const Json& ConsentTexts(ConsentLanguage language);
 
 /// The GDPRGetConsent record of the answer table at the start: everything follows the scenario.
 Json DefaultConsentAnswer();
-/// Sets the flags of the answer table's GDPRGetConsent record back to following the scenario.
+/// Puts the answer table's GDPRGetConsent record back to following the scenario.
 void FollowConsentScenario(Json& answers);
+/// The members of the answer table's GDPRGetConsent record that are set there and so win over the
+/// scenario: some of "needs_consent", "has_consent", "ads_consent", "text".
+Json ConsentAnswerOverrides(const Json& answers);
 
 struct ConsentState {
     ConsentScenario scenario = ConsentScenario::NotNeeded;

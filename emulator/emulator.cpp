@@ -1074,16 +1074,9 @@ void Emulator::State::HandleAdmin(const httplib::Request& req, httplib::Response
         }
         Json out = scenario.consent.ToJson();
         out["scenarios"] = kConsentScenarioNames;
-        // Flags the answer table sets itself win over the scenario; say which, so a kept state
-        // from an older emulator or a PATCH does not look like a scenario that does nothing.
-        Json overrides = Json::array();
-        const auto answer = scenario.answers.find("GDPRGetConsent");
-        for (const char* flag : {"needs_consent", "has_consent", "ads_consent"}) {
-            if (answer != scenario.answers.end() && answer->is_object() && answer->contains(flag) &&
-                !(*answer)[flag].is_null())
-                overrides.push_back(flag);
-        }
-        out["answer_overrides"] = overrides;
+        // What the answer table sets itself wins over the scenario; say what, so a kept state from
+        // an older emulator or a PATCH does not look like a scenario that does nothing.
+        out["answer_overrides"] = ConsentAnswerOverrides(scenario.answers);
         return SetJson(res, 200, out);
     }
     if (route == "requests" && method == "GET") {

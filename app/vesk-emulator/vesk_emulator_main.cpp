@@ -84,7 +84,7 @@ Consent STATE, every member optional: {"scenario": SCENARIO, "language": "auto"|
   The texts (49 fields) follow the request's "locale": CN, TW, HK, SG, MO Chinese, else English;
   "language" forces one. GDPRSetConsent puts its "ac" on record, so later answers say has_consent
   true with it; choosing a scenario starts afresh; "forced" keeps the scenario's answer whatever
-  is set. Flags set in answers/GDPRGetConsent win until a scenario is chosen again.
+  is set. What answers/GDPRGetConsent sets itself wins until a scenario is chosen again.
 
 With --data, answers, faults, the mode and the consent state are kept in DATA/state.json across
 restarts, the events in DATA/analytics.sqlite; --scenario and --contract apply over them. More:

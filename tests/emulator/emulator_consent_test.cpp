@@ -133,13 +133,18 @@ TEST_F(ConsentTest, ASetChoiceIsOnRecordForLaterAnswersUnlessForced) {
     EXPECT_EQ(Flags(GetConsent()), FlagsOf(true, true, false)) << "forced: the scenario's answer stays";
     EXPECT_EQ(Admin("GET", "consent")["recorded"], false);
 
-    // A flag set in the answer table wins until a scenario is chosen again.
+    // What the answer table sets itself wins until a scenario is chosen again.
     Admin("PUT", "consent", Json{{"forced", false}});
-    Admin("PATCH", "answers/GDPRGetConsent", Json{{"needs_consent", false}});
-    EXPECT_EQ(Flags(GetConsent()), FlagsOf(false, true, false));
-    EXPECT_EQ(Admin("GET", "consent")["answer_overrides"], Json::array({"needs_consent"}));
+    Admin("PATCH", "answers/GDPRGetConsent",
+          Json{{"needs_consent", false}, {"text", {{"banner_desc", "Hi"}}}});
+    Json answer = GetConsent();
+    EXPECT_EQ(Flags(answer), FlagsOf(false, true, false));
+    EXPECT_EQ(answer["text"]["banner_desc"], "Hi");
+    EXPECT_EQ(Admin("GET", "consent")["answer_overrides"], Json::array({"needs_consent", "text"}));
     Admin("PUT", "consent", Json{{"scenario", "has_consent"}});
-    EXPECT_EQ(Flags(GetConsent()), FlagsOf(true, true, true));
+    answer = GetConsent();
+    EXPECT_EQ(Flags(answer), FlagsOf(true, true, true));
+    EXPECT_EQ(answer["text"]["banner_desc"], ConsentTexts(ConsentLanguage::English)["banner_desc"]);
     EXPECT_TRUE(Admin("GET", "consent")["answer_overrides"].empty());
 }
 

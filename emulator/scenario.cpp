@@ -303,8 +303,8 @@ bool Scenario::Apply(const Json& document, const std::filesystem::path& baseDir,
                      const std::vector<std::filesystem::path>& videoDirs) {
     if (!document.is_object()) return Fail(error, "a scenario is a JSON object");
     Scenario next = *this;
-    // Before the answers, whatever the order: a consent scenario sets the consent answer's flags
-    // back to following it, and the document's own answers then patch it.
+    // Before the answers, whatever the order: a consent scenario puts the consent answer back to
+    // following it, and the document's own answers then patch it.
     if (const auto it = document.find("consent"); it != document.end()) {
         std::string why;
         if (!next.consent.Apply(*it, &why)) return Fail(error, why);

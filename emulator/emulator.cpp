@@ -831,10 +831,25 @@ void Emulator::State::HandleService(const Route& route, const httplib::Request& 
         entry["stored"] = *fresh ? "new" : "repeat";
     }
 
+    // A choice sent to the consent service is on record for its later answers (lost_ack too: the
+    // request was served, only its answer goes missing).
+    bool choiceTaken = true;
+    bool choiceChanged = false;
     Json answer;
     {
         std::lock_guard lock(mutex);
+        if (route.endpoint == "GDPRSetConsent") {
+            choiceTaken = scenario.consent.RecordChoice(request, &choiceChanged);
+            if (choiceChanged) ++stateChanges;
+        }
         answer = scenario.answers.contains(route.endpoint) ? scenario.answers[route.endpoint] : Json(nullptr);
+        if (route.endpoint == "GDPRGetConsent") scenario.consent.FillAnswer(request, answer);
+    }
+    if (choiceChanged) SaveState();
+    if (route.endpoint == "GDPRSetConsent") {
+        entry["consent_recorded"] = choiceChanged;
+        // Served off contract (lenient) without a choice: nothing was recorded, and it says so.
+        if (!choiceTaken && answer.is_object()) answer["acknowledged"] = false;
     }
     Substitute(answer, Tokens());
     FillPerRequest(route.endpoint, request, answer);
@@ -1043,9 +1058,26 @@ void Emulator::State::HandleAdmin(const httplib::Request& req, httplib::Response
                             {"services", services},
                             {"plain_bodies", scenario.plainBodies},
                             {"contract", ContractModeName(scenario.contract)},
+                            {"consent", ConsentScenarioName(scenario.consent.scenario)},
                             {"requests", requests.size()},
                             {"events", store->Count()},
                             {"event_store", store->File()}});
+    }
+    if (route == "consent" && (method == "GET" || method == "PUT")) {
+        std::lock_guard lock(mutex);
+        if (method == "PUT") {
+            const std::optional<Json> json = body();
+            if (!json) return;
+            std::string why;
+            if (!scenario.consent.Apply(*json, &why)) return SetAdminError(res, 400, why);
+            if (json->is_string() || json->contains("scenario")) FollowConsentScenario(scenario.answers);
+        }
+        Json out = scenario.consent.ToJson();
+        out["scenarios"] = kConsentScenarioNames;
+        // What the answer table sets itself wins over the scenario; say what, so a kept state from
+        // an older emulator or a PATCH does not look like a scenario that does nothing.
+        out["answer_overrides"] = ConsentAnswerOverrides(scenario.answers);
+        return SetJson(res, 200, out);
     }
     if (route == "requests" && method == "GET") {
         const std::string service = param("service"), endpoint = param("endpoint"),

@@ -55,9 +55,9 @@
 // method, worker, content type, agent header and record. Strict: 400 {"status": "rejected",
 // "reason": "off contract: ..."}; lenient: served, with "violations" in its request log entry.
 //
-// With a data folder the state beyond the events (answers, faults, plain bodies, contract mode)
-// is kept there as well and restored at the next start; --scenario and --contract then apply
-// over it.
+// With a data folder the state beyond the events (answers, faults, plain bodies, contract mode,
+// the consent scenario with its choice on record) is kept there as well and restored at the next
+// start; --scenario and --contract then apply over it.
 //
 // Listing events: FILTERS are event_type=A[,B...], event_id=, from_ms=/to_ms= (the event's own
 // "event_timestamp", from inclusive, to exclusive), received_from_ms=/received_to_ms= (its first

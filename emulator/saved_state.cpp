@@ -27,7 +27,8 @@ Json ScenarioState(const Scenario& scenario) {
     return Json{{"contract", ContractModeName(scenario.contract)},
                 {"plain_bodies", scenario.plainBodies},
                 {"answers", scenario.answers},
-                {"faults", faults}};
+                {"faults", faults},
+                {"consent", scenario.consent.ToJson()}};
 }
 
 bool RestoreScenarioState(const Json& state, Scenario* scenario, std::string* error) {
@@ -59,9 +60,13 @@ bool RestoreScenarioState(const Json& state, Scenario* scenario, std::string* er
                 if (!fault) return Fail(error, name + ": " + why);
                 next.faults[name] = *fault;
             }
+        } else if (key == "consent") {
+            // The answers come as they were kept: the consent answer's flags stay as they are.
+            std::string why;
+            if (!next.consent.Apply(value, &why)) return Fail(error, why);
         } else if (key != kExportKey && key != "events") {
-            return Fail(error,
-                        "unknown state member \"" + key + "\" (contract, plain_bodies, answers, faults)");
+            return Fail(error, "unknown state member \"" + key +
+                                   "\" (contract, plain_bodies, answers, faults, consent)");
         }
     }
     *scenario = std::move(next);

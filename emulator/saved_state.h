@@ -1,11 +1,13 @@
 #pragma once
 // The emulator's state beyond its events, as one JSON document: the contract mode, whether plain
-// bodies are taken, every answer and every fault (with what is left of a "fail_next" count). It
+// bodies are taken, every answer, every fault (with what is left of a "fail_next" count) and the
+// consent scenario with the choice on record (emulator/consent.h). It
 // is kept in the data folder ("state.json", rewritten on each change and read at start) and,
 // with the stored events, makes up an export (GET /_emulator/export, --import FILE):
 //
 //   {"vesk_emulator_export": 1, "contract": "strict", "plain_bodies": false,
 //    "answers": {ENDPOINT: answer, ...}, "faults": {KEY: fault, ...},
+//    "consent": {"scenario", "language", "forced", "recorded"},
 //    "events": [{"event_id", "event_type", "received", "first_received_ms", "last_received_ms",
 //                "event"}, ...]}
 //
@@ -25,7 +27,7 @@ namespace vesk::emulator {
 /// The file in the data folder that holds the state.
 inline constexpr const char* kStateFileName = "state.json";
 
-/// The scenario's state: {"contract", "plain_bodies", "answers", "faults"}.
+/// The scenario's state: {"contract", "plain_bodies", "answers", "faults", "consent"}.
 Json ScenarioState(const Scenario& scenario);
 
 /// Puts a state document into `scenario`: each answer it names replaces that answer whole, its

@@ -99,64 +99,6 @@ Json DefaultStepbackConfig() {
     };
 }
 
-// Consent-screen texts, one per field, in the record's order.
-Json DefaultConsentTexts() {
-    const std::pair<const char*, const char*> texts[] = {
-        {"lang", "en"},
-        {"initial_text_title", "Your data, your choice"},
-        {"initial_text_desc", "We and our partners use data to keep the game free and to improve it."},
-        {"initial_text_information", "You can change your choice at any time in the settings."},
-        {"initial_text_privacy_policy", "Privacy policy"},
-        {"initial_text_ads_consent", "Personalised ads"},
-        {"initial_text_analytics", "Analytics"},
-        {"initial_text_accept_button", "Accept"},
-        {"initial_text_tell_more", "Tell me more"},
-        {"learn_more_title", "How we use data"},
-        {"learn_more_desc", "Data helps us show ads that fit you and find problems in the game."},
-        {"learn_more_row_2", "Ads paid for by our partners keep the game free."},
-        {"learn_more_row_1", "We measure how levels are played to make them better."},
-        {"learn_more_row_3", "We never sell your personal data."},
-        {"learn_more_desc_2", "You decide what we may use."},
-        {"learn_more_accept_button", "Got it"},
-        {"learn_more_privacy_settings", "Privacy settings"},
-        {"partners_title", "Our partners"},
-        {"partners_desc", "These partners may process data for ads."},
-        {"warning_title", "Are you sure?"},
-        {"warning_desc", "Without personalised ads you will still see ads, but they may fit you less."},
-        {"warning_accept_button", "Allow personalised ads"},
-        {"warning_confirm", "Continue without"},
-        {"warning_result_title", "Choice saved"},
-        {"warning_result_desc", "You can change it at any time in the settings."},
-        {"warning_result_accept_button", "OK"},
-        {"warning_result_confirm", "Close"},
-        {"privacy_title", "Privacy settings"},
-        {"privacy_desc_off", "Personalised ads are off."},
-        {"privacy_desc", "Personalised ads are on."},
-        {"privacy_desc_2", "Read our privacy policy to learn more."},
-        {"privacy_desc_button", "Privacy policy"},
-        {"privacy_button_first_phase", "Turn off"},
-        {"privacy_button_second_phase", "Turn on"},
-        {"privacy_row_1", "Personalised ads"},
-        {"privacy_row_2", "Analytics"},
-        {"access_modify_data", "Access or change my data"},
-        {"delete_my_data", "Delete my data"},
-        {"am_idfa_label", "Advertising id"},
-        {"am_message_label", "Message"},
-        {"am_email_label", "E-mail"},
-        {"am_name_label", "Name"},
-        {"am_save_btn", "Send"},
-        {"am_back_btn", "Back"},
-        {"am_title", "Your data"},
-        {"am_desc", "Tell us what you would like to see or change."},
-        {"delete_title", "Delete my data"},
-        {"delete_desc", "We will delete the data we hold about this device."},
-        {"banner_desc", "Allow personalised ads to support the game."},
-    };
-    Json out = Json::object();
-    for (const auto& [key, text] : texts) out[key] = text;
-    return out;
-}
-
 // A prediction answer; empty timestamps and user id are filled in per request.
 Json DefaultPrediction(int conversionType, const char* model) {
     return Json{
@@ -178,10 +120,8 @@ Json DefaultPrediction(int conversionType, const char* model) {
 
 Json DefaultAnswers() {
     Json answers = Json::object();
-    answers["GDPRGetConsent"] = Json{{"needs_consent", false},
-                                     {"has_consent", false},
-                                     {"ads_consent", true},
-                                     {"text", DefaultConsentTexts()}};
+    // Follows the consent scenario (emulator/consent.h) in everything it leaves null.
+    answers["GDPRGetConsent"] = DefaultConsentAnswer();
     answers["GDPRSetConsent"] = Json{{"acknowledged", true}};
     answers["GetGameConfig"] = DefaultGameConfig();
     answers["Analytics"] = Json{{"ok", true}};
@@ -363,7 +303,15 @@ bool Scenario::Apply(const Json& document, const std::filesystem::path& baseDir,
                      const std::vector<std::filesystem::path>& videoDirs) {
     if (!document.is_object()) return Fail(error, "a scenario is a JSON object");
     Scenario next = *this;
+    // Before the answers, whatever the order: a consent scenario puts the consent answer back to
+    // following it, and the document's own answers then patch it.
+    if (const auto it = document.find("consent"); it != document.end()) {
+        std::string why;
+        if (!next.consent.Apply(*it, &why)) return Fail(error, why);
+        if (it->is_string() || it->contains("scenario")) FollowConsentScenario(next.answers);
+    }
     for (const auto& [key, value] : document.items()) {
+        if (key == "consent") continue;
         if (key == "answers") {
             if (!value.is_object()) return Fail(error, "\"answers\" is an object of endpoint names");
             for (const auto& [endpoint, patch] : value.items()) {
@@ -420,7 +368,7 @@ bool Scenario::Apply(const Json& document, const std::filesystem::path& baseDir,
             }
         } else {
             return Fail(error, "unknown scenario member \"" + key +
-                                   "\" (answers, faults, plain_bodies, contract, videos)");
+                                   "\" (answers, faults, plain_bodies, contract, videos, consent)");
         }
     }
     *this = std::move(next);
@@ -454,6 +402,17 @@ bool IsFaultKey(const std::string& name) {
 Fault* Scenario::FaultFor(const std::string& endpoint, const std::string& service) {
     if (auto it = faults.find(endpoint); it != faults.end()) return &it->second;
     if (auto it = faults.find(service); it != faults.end()) return &it->second;
+    if (consent.scenario == ConsentScenario::ServiceDown && service == Info(ServiceId::Consent).name) {
+        // As a fault of the service would: every request fails. Never counted down or changed.
+        static Fault down = [] {
+            Fault fault;
+            fault.status = 503;
+            fault.errorRate = 1.0;
+            fault.body = "consent service down";
+            return fault;
+        }();
+        return &down;
+    }
     if (auto it = faults.find(std::string(kAllServices)); it != faults.end()) return &it->second;
     return nullptr;
 }

@@ -20,9 +20,10 @@
 //     },
 //     "plain_bodies": true,              // accept unencrypted JSON bodies (debug builds)
 //     "contract": "strict",              // or "lenient" (emulator/contract.h)
-//     "videos": {"woodland.mp4": "videos/woodland.mp4"}  // served files, paths relative to the document;
+//     "videos": {"woodland.mp4": "videos/woodland.mp4"}, // served files, paths relative to the document;
 //                                    // regular files in the data or scenario folder, 64 MB at most
-//   }
+//     "consent": {"scenario": "needs_consent", "language": "zh"}  // or "needs_consent" alone
+//   }                                // (emulator/consent.h)
 //
 // Answer texts may name the emulator: "{{emulator}}" becomes http://127.0.0.1:PORT and
 // "{{crosspromo}}" (any service name) that service's base URL.
@@ -35,6 +36,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "emulator/consent.h"
 #include "emulator/contract.h"
 
 namespace vesk::emulator {
@@ -87,6 +89,7 @@ struct Scenario {
     bool plainBodies = false;
     ContractMode contract = ContractMode::Lenient;
     std::map<std::string, std::string> videos;  ///< file name -> bytes
+    ConsentState consent;                       ///< what the consent service answers (emulator/consent.h)
 
     /// The built-in answers (see scenario.cpp) and no faults.
     static Scenario Defaults(bool plainBodies);
@@ -102,7 +105,8 @@ struct Scenario {
                    const std::vector<std::filesystem::path>& videoDirs = {});
 
     /// The fault that applies to a request of an endpoint of a service: the endpoint's, else the
-    /// service's, else the one for "all"; none without any.
+    /// service's, else (for the consent service in service_down) a 503, else the one for "all";
+    /// none without any.
     Fault* FaultFor(const std::string& endpoint, const std::string& service);
 };
 

@@ -21,7 +21,9 @@ namespace {
 constexpr const char* kAdminRoutes =
     R"(Admin API: plain JSON under http://127.0.0.1:PORT/_emulator/ (never faulted)
   GET    ui                          the web console (open it in a browser on this machine)
-  GET    status                      address, service prefixes, contract mode, counts
+  GET    status                      address, service prefixes, contract mode, consent, counts
+  GET    consent                     the consent service's scenario, language, choice on record
+  PUT    consent {STATE}             choose them (below)
   GET    requests[?service=&endpoint=&outcome=&since=SEQ]
                                      received requests, decrypted, oldest first
   DELETE requests                    empty the request log
@@ -65,14 +67,28 @@ Scenario DOCUMENT (--scenario FILE, POST scenario), every member optional:
    "faults":   {"KEY": {FIELDS} | null},  replaces KEY's fault; null clears it
    "plain_bodies": true,                  take unencrypted JSON bodies as well
    "contract": "strict" | "lenient",
-   "videos":   {"NAME.mp4": "PATH"}}      served at /crosspromo/videos/NAME.mp4; PATH relative to
+   "videos":   {"NAME.mp4": "PATH"},      served at /crosspromo/videos/NAME.mp4; PATH relative to
                                           the document, a regular file in the data or scenario
                                           folder, 64 MB at most
+   "consent":  {STATE} | "SCENARIO"}      the consent service (below)
   Answer texts may name the emulator: {{emulator}} is http://127.0.0.1:PORT, {{SERVICE}} (e.g.
   {{analytics}}) that service's base URL.
 
-With --data, answers, faults and the mode are kept in DATA/state.json across restarts, the events
-in DATA/analytics.sqlite; --scenario and --contract apply over them. More: emulator/README.md.)";
+Consent STATE, every member optional: {"scenario": SCENARIO, "language": "auto"|"en"|"zh",
+  "forced": true|false, "recorded": true|false|null}
+  not_needed     needs_consent false (the default)
+  needs_consent  needs_consent true, has_consent false: the SDK shows its consent screens
+  has_consent    a choice on record with ads allowed (has_consent true, ads_consent true)
+  refused_ads    a choice on record without (ads_consent false: the game's support banner)
+  service_down   both consent endpoints answer 503 (a fault set for them or "consent" comes first)
+  The texts (49 fields) follow the request's "locale": CN, TW, HK, SG, MO Chinese, else English;
+  "language" forces one. GDPRSetConsent puts its "ac" on record, so later answers say has_consent
+  true with it; choosing a scenario starts afresh; "forced" keeps the scenario's answer whatever
+  is set. What answers/GDPRGetConsent sets itself wins until a scenario is chosen again.
+
+With --data, answers, faults, the mode and the consent state are kept in DATA/state.json across
+restarts, the events in DATA/analytics.sqlite; --scenario and --contract apply over them. More:
+emulator/README.md.)";
 
 // "KEY: an endpoint (A, B, ...), a service (...) or all", wrapped to `width` columns.
 std::string FaultKeys(size_t width) {

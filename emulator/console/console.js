@@ -1,6 +1,7 @@
 // The emulator's web console: the request log as it grows, the stored analytics events, the
-// answers and faults to edit, and a reset. It talks only to the admin API of the emulator that
-// served it; the mutating calls carry the token the emulator wrote into the page.
+// answers and faults to edit, the consent service's scenario, and a reset. It talks only to the
+// admin API of the emulator that served it; the mutating calls carry the token the emulator wrote
+// into the page.
 "use strict";
 
 const kAdmin = "/_emulator/";
@@ -97,7 +98,7 @@ async function refreshStatus() {
   const { json } = await admin("GET", "status");
   $("address").textContent = json.listening || location.origin;
   $("summary").textContent = json.requests + " logged requests · " + json.events + " stored events · contract " +
-                             json.contract + (json.plain_bodies ? " · plain bodies" : "");
+                             json.contract + " · consent " + json.consent + (json.plain_bodies ? " · plain bodies" : "");
   return json;
 }
 
@@ -339,6 +340,55 @@ const answersEditor = new JsonEditor(
       }
     });
 
+// ---- Consent service ----
+
+// The form shows the emulator's consent state until the developer changes it; the line of what is
+// on record follows the emulator at every tick.
+const consent = { loaded: null, dirty: false };
+
+function consentSay(text, ok) {
+  $("consent-status").textContent = text;
+  $("consent-status").className = "status " + (ok ? "ok" : "bad");
+}
+
+async function loadConsent(force) {
+  const { json } = await admin("GET", "consent");
+  consent.loaded = json;
+  const recorded = json.recorded === null ? "no choice" : json.recorded ? "ads allowed" : "ads refused";
+  const overrides = json.answer_overrides.length ?
+      " · answers/GDPRGetConsent sets " + json.answer_overrides.join(", ") + " itself" : "";
+  $("consent-recorded").textContent = "on record: " + recorded + overrides;
+  if (consent.dirty && !force) return;
+  const select = $("consent-scenario");
+  if (select.options.length !== json.scenarios.length) {
+    select.replaceChildren(...json.scenarios.map((name) => {
+      const option = el("option", "", name);
+      option.value = name;
+      return option;
+    }));
+  }
+  select.value = json.scenario;
+  $("consent-language").value = json.language;
+  $("consent-forced").checked = json.forced;
+  consent.dirty = false;
+}
+
+// Sends the form; the scenario only when it changed (or `afresh`), since choosing it again
+// forgets the choice on record.
+async function applyConsent(afresh) {
+  const body = { language: $("consent-language").value, forced: $("consent-forced").checked };
+  const scenario = $("consent-scenario").value;
+  if (afresh || !consent.loaded || scenario !== consent.loaded.scenario) body.scenario = scenario;
+  try {
+    await admin("PUT", "consent", body);
+    consent.dirty = false;
+    await loadConsent(true);
+    consentSay("applied at " + clockTime(Date.now()), true);
+  } catch (e) {
+    consentSay(e.message, false);
+  }
+}
+
 // ---- Buttons ----
 
 let resetArmed = null;
@@ -362,7 +412,7 @@ function wireButtons() {
       await admin("POST", "reset");
       clearRequestTable();
       events.seen = "";
-      await Promise.all([faultsEditor.reload(true), answersEditor.reload(true)]);
+      await Promise.all([faultsEditor.reload(true), answersEditor.reload(true), loadConsent(true)]);
       notice("");
       await tick();
     } catch (e) {
@@ -390,6 +440,13 @@ function wireButtons() {
   $("events-type").addEventListener("change", () => loadEvents().catch((e) => notice(e.message)));
   $("events-search").addEventListener("input", renderEvents);
   $("requests-filter").addEventListener("input", applyRequestFilter);
+  for (const id of ["consent-scenario", "consent-language", "consent-forced"]) {
+    $(id).addEventListener("change", () => {
+      consent.dirty = true;
+    });
+  }
+  $("consent-apply").addEventListener("click", () => applyConsent(false));
+  $("consent-afresh").addEventListener("click", () => applyConsent(true));
 }
 
 // ---- The live loop ----
@@ -403,6 +460,7 @@ async function tick() {
     const status = await refreshStatus();
     if ($("requests-live").checked) await pollRequests(status);
     await pollEvents();
+    await loadConsent(false);
     notice("");
   } catch (e) {
     notice(e.message);

@@ -4,7 +4,8 @@
 Starts vesk-emulator on a free loopback port, loads /_emulator/ui, sends analytics events to the
 emulator and sees them in the request table, the event table and the counts by type; sets a fault
 from the page's editor and sees the next request fail with its status, and the one after it pass;
-resets from the page. Everything stays on 127.0.0.1, the whole run is bounded in time, and the
+chooses the consent scenario and sees a choice sent to the consent service on record; resets from
+the page. Everything stays on 127.0.0.1, the whole run is bounded in time, and the
 emulator and the browser are stopped whatever happens.
 
   console_browser_test.py --emulator PATH --tmp DIR
@@ -324,6 +325,28 @@ def run(args):
             raise Failure(f"a refused edit changed the faults: {emulator.admin('faults')}")
         page.shot("4-refused-edit")
 
+        # The consent scenario chosen in the page is the emulator's, and a choice a client sends
+        # to the consent service shows in the page as on record.
+        consent_service = emulator.admin("status")["services"]["consent"]
+        page.find("#consent-panel").location_once_scrolled_into_view
+        page.until("the consent scenarios", lambda: len(page.driver.find_elements(
+            page.by.CSS_SELECTOR, "#consent-scenario option")) == 5)
+        Select(page.find("#consent-scenario")).select_by_value("needs_consent")
+        Select(page.find("#consent-language")).select_by_value("zh")
+        page.find("#consent-apply").click()
+        page.until("the consent scenario applied", lambda: page.find("#consent-status").text.startswith("applied"))
+        state = emulator.admin("consent")
+        if (state["scenario"], state["language"], state["recorded"]) != ("needs_consent", "zh", None):
+            raise Failure(f"the consent state after apply: {state}")
+        choice = dict(emulator.admin("contract")["endpoints"]["GDPRSetConsent"]["sample"], ac=False)
+        status, _ = http("POST", emulator.base + consent_service + "/s", json.dumps(choice).encode(), {
+            "Content-Type": "text/plain", "X-Vesk-Agent": "com.pinwood.test 1.0 Android pinwood"})
+        if status != 200:
+            raise Failure(f"the consent choice was not served: {status}")
+        page.until("the refusal on record", lambda: page.find("#consent-recorded").text.startswith(
+            "on record: ads refused"))
+        page.shot("5-consent")
+
         # Reset, pressed twice: the log, the events and the faults are back to the start.
         page.find("#reset").click()
         page.find("#reset").click()
@@ -331,8 +354,10 @@ def run(args):
                    lambda: not page.request_rows() and page.counts() == ["all 0"])
         if emulator.admin("faults"):
             raise Failure(f"faults left after reset: {emulator.admin('faults')}")
+        page.until("the consent scenario back to the start",
+                   lambda: page.find("#consent-scenario").get_attribute("value") == "not_needed")
         driver.execute_script("window.scrollTo(0, 0)")
-        page.shot("5-reset")
+        page.shot("6-reset")
         print("console_browser_test: the console showed and did all it should")
         return 0
     finally:

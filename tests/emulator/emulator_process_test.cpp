@@ -78,7 +78,8 @@ TEST_F(EmulatorTest, ExecutableRefusesBadSettingsAndHelps) {
     const std::string text = help.ReadToEnd();
     EXPECT_TRUE(help.Wait().ExitedWith(0));
     // What a developer looks up there: every field a fault has, every endpoint and service a
-    // fault may be set for, and the scenario members, on lines that fit 100 columns.
+    // fault may be set for, the scenario members and the consent scenarios, on lines that fit 100
+    // columns.
     const Json faultFields = vesk::emulator::Fault{}.ToJson();
     for (const auto& [field, value] : faultFields.items())
         EXPECT_NE(text.find("  " + field + " "), std::string::npos) << "fault field " << field;
@@ -86,8 +87,11 @@ TEST_F(EmulatorTest, ExecutableRefusesBadSettingsAndHelps) {
         EXPECT_NE(text.find(endpoint), std::string::npos) << "endpoint " << endpoint;
     for (const vesk::emulator::ServiceInfo& service : vesk::emulator::kServices)
         EXPECT_NE(text.find(std::string(service.name)), std::string::npos) << "service " << service.name;
-    for (const char* member : {"\"answers\"", "\"faults\"", "\"plain_bodies\"", "\"contract\"", "\"videos\""})
+    for (const char* member :
+         {"\"answers\"", "\"faults\"", "\"plain_bodies\"", "\"contract\"", "\"videos\"", "\"consent\""})
         EXPECT_NE(text.find(member), std::string::npos) << "scenario member " << member;
+    for (const std::string_view scenario : vesk::emulator::kConsentScenarioNames)
+        EXPECT_NE(text.find("  " + std::string(scenario) + " "), std::string::npos) << "consent " << scenario;
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
         if (line.rfind("  --data TEXT=", 0) == 0) continue;  // the default folder is the user's own path

@@ -283,6 +283,13 @@ class AdShowcase {
 
 // The game starts in the loading scene, which stores the remote tuning and then switches to the
 // game scene.
+// When the process's own code began (static initialisation), for the start-up figures.
+const std::chrono::steady_clock::time_point kProcessStart = std::chrono::steady_clock::now();
+double MillisecondsSinceStart() {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - kProcessStart)
+        .count();
+}
+
 constexpr int kLoadingScene = 0;
 constexpr int kGameScene = pinwood::SceneLoader::kGameSceneIndex;
 
@@ -399,6 +406,11 @@ int RunGame(Runtime& rt, const GameRunOptions& opt) {
             levelStart = now;
             levelWon = false;
             bot.ResetCounts();
+            if (index == 1) {
+                // What the start-up benchmark waits for: the first level is built and takes touches.
+                std::printf("pinwood: first level playable %.1f ms after start\n", MillisecondsSinceStart());
+                std::fflush(stdout);
+            }
             if (!opt.screenshotsDir.empty())
                 Graphics::Get().CaptureScreenshot(shotPath(index, levelId, "start"));
         }

@@ -1,33 +1,12 @@
 #pragma once
-// How the screens open a web page or a store page: the address goes through one check (only
-// http, https and store addresses are opened) and then to the installed opener, which hands it
-// to the desktop's opener (xdg-open, no shell) unless a test installs its own.
+// The web and store addresses the game's screens open, built from the SDK settings. The screens
+// open them through the platform's opener (platform/url_opener.h), which checks each address:
 //
-//   UrlOpener::Open(StoreDetailsUrl());
-//
-// Main thread only.
+//   platform::OpenUrl(StoreDetailsUrl(), platform::UrlSchemes::WebAndStore);
 
-#include <functional>
 #include <string>
 
 namespace pinwood {
-
-class UrlOpener {
-  public:
-    UrlOpener() = delete;
-
-    /// Checks the address and opens it; false (logged) for an empty or refused one.
-    static bool Open(const std::string& url);
-    /// Whether Open would pass this address on: http://, https:// or market://, with no spaces or
-    /// control characters.
-    static bool IsAllowed(const std::string& url);
-    /// Replace the opener (tests record the address instead); empty puts the desktop's back.
-    static void Install(std::function<void(const std::string& url)> open);
-    static void Reset() { Install(nullptr); }
-
-  private:
-    static std::function<void(const std::string&)>& Current();
-};
 
 /// The store's page of this application: the settings' StoreBaseUrl, then the app-details path
 /// "/store/apps/details" with "id" = the application's identifier.

@@ -25,9 +25,9 @@
 #include "game/ui/screen_ads.h"
 #include "game/ui/ui_rate_us.h"
 #include "game/ui/ui_settings.h"
-#include "game/ui/url_opener.h"
 #include "game/ui_context.h"
 #include "platform/desktop_haptics.h"
+#include "platform/fakes.h"
 #include "sdk/core/settings.h"
 #include "tests/support/test_dir.h"
 
@@ -69,7 +69,7 @@ class SettingsScreensTest : public ::testing::Test {
     }());
     Runtime rt{std::make_unique<ManualClock>(), GameApplicationInfo((dir / "data").string())};
     platform::DesktopHaptics* haptics = nullptr;
-    std::vector<std::string> opened;
+    platform::RecordingUrlOpener* urls = nullptr;
     Finger tap;
     int boardDowns = 0;
     UISettings* settings = nullptr;
@@ -79,7 +79,9 @@ class SettingsScreensTest : public ::testing::Test {
         auto h = std::make_unique<platform::DesktopHaptics>();
         haptics = h.get();
         platform::InstallHaptics(std::move(h));
-        UrlOpener::Install([this](const std::string& url) { opened.push_back(url); });
+        auto opener = std::make_unique<platform::RecordingUrlOpener>();
+        urls = opener.get();
+        platform::InstallUrlOpener(std::move(opener));
         vesk::Settings s = vesk::Settings::Instance();
         s.StoreBaseUrl = "https://store.example/";
         s.PrivacyBaseUrl = "https://pinwood.example/privacy";
@@ -98,7 +100,7 @@ class SettingsScreensTest : public ::testing::Test {
     }
     void TearDown() override {
         rt.RemoveInputSource(&tap);
-        UrlOpener::Reset();
+        platform::InstallUrlOpener(nullptr);
         ScreenAds::Reset();
         vesk::Settings::Reset();
         UIContext::Reset();
@@ -210,10 +212,10 @@ TEST_F(SettingsScreensTest, TapsOnTheLayoutsControlsReachTheScreens) {
              EXPECT_EQ(KnobX(), UISettings::kKnobOffX);
          }},
         {"SettingsScreen/Panel/PrivacyPolicy",
-         [&] { EXPECT_EQ(opened, (std::vector<std::string>{"https://pinwood.example/privacy"})); }},
+         [&] { EXPECT_EQ(urls->opened, (std::vector<std::string>{"https://pinwood.example/privacy"})); }},
         {"SettingsScreen/Panel/RestorePurchase",
          [&] {
-             EXPECT_EQ(opened.size(), 1u);
+             EXPECT_EQ(urls->opened.size(), 1u);
              EXPECT_TRUE(settings->IsCanvasActive());
          }},
         {"SettingsScreen/Panel/RateUs",
@@ -251,18 +253,18 @@ TEST_F(SettingsScreensTest, StarsFillUpToThePressedOneAndOnlyFiveOpenTheStorePag
     const Case cases[] = {{0, false, false}, {2, false, false}, {3, false, false}, {4, true, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE("star " + std::to_string(c.index));
-        opened.clear();
+        urls->opened.clear();
         rating->Activate();
         EXPECT_EQ(rating->RateText->Content(), "Enjoying Pinwood?");
         rating->OnStarPressed(c.index);
         EXPECT_EQ(FullStars(), c.index + 1);
-        EXPECT_EQ(opened, c.opensStore ? std::vector<std::string>{store} : std::vector<std::string>{});
+        EXPECT_EQ(urls->opened, c.opensStore ? std::vector<std::string>{store} : std::vector<std::string>{});
         EXPECT_EQ(rating->IsCanvasActive(), !c.closesAtOnce);
         Seconds(0.35);
         EXPECT_EQ(rating->IsCanvasActive(), !c.closesAtOnce) << "open until 0.4 s have passed";
         Seconds(0.1);
         EXPECT_FALSE(rating->IsCanvasActive());
-        EXPECT_EQ(opened.size(), c.opensStore ? 1u : 0u);
+        EXPECT_EQ(urls->opened.size(), c.opensStore ? 1u : 0u);
     }
 }
 
@@ -284,24 +286,8 @@ TEST_F(SettingsScreensTest, TheRatingScreenRefusesBadStarsAndStoreAddresses) {
         rating->OnStarPressed(4);
         EXPECT_FALSE(rating->IsCanvasActive()) << "five stars still close the screen";
     }
-    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(urls->opened.empty());
     EXPECT_TRUE(log.Contains(LogChannel::Error, "only http, https and store addresses are opened"));
-}
-
-TEST(UrlOpenerTest, OnlyWebAndStoreAddressesWithoutSpacesAreOpened) {
-    const std::pair<const char*, bool> cases[] = {
-        {"https://pinwood.example/privacy", true},
-        {"http://127.0.0.1:8787/store/apps/details?id=com.pinwood.game", true},
-        {"market://details?id=com.pinwood.game", true},
-        {"https://", false},
-        {"", false},
-        {"ftp://pinwood.example", false},
-        {"HTTPS://pinwood.example", false},
-        {"https://pinwood.example/a b", false},
-        {"https://pinwood.example/\n--flag", false},
-        {"/usr/bin/xterm", false},
-    };
-    for (const auto& [url, allowed] : cases) EXPECT_EQ(UrlOpener::IsAllowed(url), allowed) << url;
 }
 
 TEST_F(SettingsScreensTest, DebugOptionsListTheirCategoriesAndWriteTheGameRecordsAtOnce) {

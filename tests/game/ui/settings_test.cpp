@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@
 #include "game/ui_context.h"
 #include "platform/desktop_haptics.h"
 #include "platform/fakes.h"
+#include "sdk/consent/gdpr_ui.h"
+#include "sdk/core/session_consent.h"
 #include "sdk/core/settings.h"
 #include "tests/support/test_dir.h"
 
@@ -290,10 +293,30 @@ TEST_F(SettingsScreensTest, TheRatingScreenRefusesBadStarsAndStoreAddresses) {
     EXPECT_TRUE(log.Contains(LogChannel::Error, "only http, https and store addresses are opened"));
 }
 
+TEST_F(SettingsScreensTest, TheGDPROptionOpensThePrivacySettingsForTheOutcomeSoFar) {
+    DebugOptions& options = *DebugOptions::Instance();
+    const struct {
+        std::optional<vesk::SessionConsentResult> outcome;
+        bool adsOn;
+    } cases[] = {{std::nullopt, false},
+                 {vesk::SessionConsentResult{true, false}, false},
+                 {vesk::SessionConsentResult{true, true}, true}};
+    for (const auto& c : cases) {
+        vesk::SessionConsent::Clear();
+        if (c.outcome) vesk::SessionConsent::Set(*c.outcome);
+        ASSERT_TRUE(options.Invoke("ShowGDPRSettings"));
+        vesk::GDPRUI* ui = vesk::GDPRUI::NullableInstance();
+        ASSERT_NE(ui, nullptr) << "the option puts the consent canvas up when it is not there";
+        EXPECT_EQ(ui->SettingsPanelOn->gameObject()->ActiveSelf(), c.adsOn);
+        EXPECT_EQ(ui->SettingsPanelOff->gameObject()->ActiveSelf(), !c.adsOn);
+    }
+    vesk::SessionConsent::Clear();
+}
+
 TEST_F(SettingsScreensTest, DebugOptionsListTheirCategoriesAndWriteTheGameRecordsAtOnce) {
     DebugOptions& options = *DebugOptions::Instance();
     EXPECT_EQ(options.Categories(),
-              (std::vector<std::string>{"Ads", "Utilities", "Gameplay", "Loop", "Player", "Camera"}));
+              (std::vector<std::string>{"Ads", "GDPR", "Utilities", "Gameplay", "Loop", "Player", "Camera"}));
 
     struct Case {
         const char* option;

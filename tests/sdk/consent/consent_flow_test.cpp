@@ -11,6 +11,7 @@
 #include "consent_fixture.h"
 #include "engine/application.h"
 #include "engine/log.h"
+#include "engine/resources.h"
 #include "sdk/consent/gdpr_texts.h"
 #include "tests/support/emulator_suite.h"
 
@@ -148,6 +149,17 @@ TEST_F(ConsentFlowTest, AFailedRequestGoesOnAsIfNoConsentWereNeeded) {
     EXPECT_EQ(outcomes, (std::vector<SessionConsentResult>{{false, true}}));
     EXPECT_EQ(ShownScreens(ui), "none");
     EXPECT_FALSE(GDPR::Instance().IsWaiting());
+}
+
+TEST_F(ConsentFlowTest, WithoutTheConsentScreensTheStartGoesOnSharingNothingForAds) {
+    engine::Resources::Get().ClearRoots();  // no "Prefabs/GDPRCanvas" to put up
+    ASSERT_TRUE(Emulator().Admin("PUT", "answers/GDPRGetConsent", Json{{"needs_consent", true}}).is_object());
+    engine::LogCapture log;
+    StartAndAwaitAnswer();
+    EXPECT_EQ(outcomes, (std::vector<SessionConsentResult>{{true, false}}))
+        << "nobody to ask: no ads consent";
+    EXPECT_TRUE(log.Contains(engine::LogChannel::Error, "The consent screens are missing"));
+    EXPECT_TRUE(Emulator().Requests("GDPRSetConsent").empty()) << "no choice was made to report";
 }
 
 }  // namespace

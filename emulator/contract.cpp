@@ -6,6 +6,7 @@
 #include <map>
 
 #include "emulator/services.h"
+#include "sdk/wire/consent_records.h"
 #include "sdk/wire/endpoints.h"
 #include "sdk/wire/request_records.h"
 #include "sdk/wire/stepback_records.h"
@@ -164,17 +165,6 @@ using Record = std::vector<Member>;
 
 // Records whose senders do not share them through the wire target yet, in the wire's
 // X(key, member, type) form: a table moved there replaces its row here as it is.
-#define CONSENT_BASE_FIELDS(X)                \
-    X("idfa", UserAdvertisingId, OptString)   \
-    X("bundle_id", BundleId, OptString)       \
-    X("locale", Locale, OptString)            \
-    X("os", OperatingSystem, OptString)       \
-    X("app_version", AppVersion, OptString)   \
-    X("sdk_version", SdkVersion, OptString)   \
-    X("device_id", DeviceId, OptString)       \
-    X("gdpr_version", GDPRVersion, OptString) \
-    X("tarn_id", TarnId, OptString)
-#define SET_CONSENT_FIELDS(X) CONSENT_BASE_FIELDS(X) X("ac", AdsConsent, bool)
 #define CROSS_PROMOTION_FIELDS(X)           \
     X("idfa", UserAdvertisingId, OptString) \
     X("bundle_id", BundleId, OptString)     \
@@ -212,8 +202,8 @@ using Record = std::vector<Member>;
 // is described (their bodies are not checked).
 const std::map<std::string_view, Record>& Records() {
     static const std::map<std::string_view, Record> records{
-        {"GDPRGetConsent", {CONSENT_BASE_FIELDS(VESK_CONTRACT_MEMBER)}},
-        {"GDPRSetConsent", {SET_CONSENT_FIELDS(VESK_CONTRACT_MEMBER)}},
+        {"GDPRGetConsent", {VESK_GET_CONSENT_REQUEST_FIELDS(VESK_CONTRACT_MEMBER)}},
+        {"GDPRSetConsent", {VESK_SET_CONSENT_REQUEST_FIELDS(VESK_CONTRACT_MEMBER)}},
         {"GetGameConfig", {VESK_CONFIG_REQUEST_FIELDS(VESK_CONTRACT_MEMBER)}},
         {"Analytics", {ANALYTICS_EVENT_FIELDS(VESK_CONTRACT_MEMBER)}},
         {"CrossPromo", {CROSS_PROMOTION_FIELDS(VESK_CONTRACT_MEMBER)}},

@@ -21,6 +21,7 @@
 #include "platform/push_messaging.h"
 #include "platform/reachability.h"
 #include "platform/remote_config.h"
+#include "platform/url_opener.h"
 
 namespace platform {
 
@@ -270,6 +271,12 @@ struct RecordingAdMediation final : AdMediation {
     }
     void HideBanner(const std::string& unit) override { calls.push_back("HideBanner " + unit); }
     void DestroyBanner(const std::string& unit) override { calls.push_back("DestroyBanner " + unit); }
+};
+
+/// An opener that keeps every address it was handed, in order (only checked ones reach it).
+struct RecordingUrlOpener final : UrlOpener {
+    std::vector<std::string> opened;
+    void Open(const std::string& url) override { opened.push_back(url); }
 };
 
 }  // namespace platform

@@ -13,6 +13,7 @@
 //   platform::PushMessagingService().AddTokenReceived(onToken);  // push tokens and messages
 //   platform::AdMediationService().ShowInterstitial("inter-unit");  // ads, per ad unit
 //   platform::AttributionService().TrackEvent(event);  // install attribution, events, ad revenue
+//   platform::OpenUrl(address, platform::UrlSchemes::Web);  // the system browser or store app
 //
 // Each accessor returns the installed implementation, making the desktop one on first use;
 // Install*() replaces it (tests, and the app when it wires command-line switches). A caller of a
@@ -28,3 +29,4 @@
 #include "platform/push_messaging.h"
 #include "platform/reachability.h"
 #include "platform/remote_config.h"
+#include "platform/url_opener.h"

@@ -8,6 +8,7 @@
 #include "game/player_data.h"
 #include "game/ui/screen_ads.h"
 #include "sdk/ads/vesk_ads.h"
+#include "sdk/consent/gdpr_ui.h"
 
 namespace pinwood {
 
@@ -24,6 +25,7 @@ DebugOptions::DebugOptions() : OptionsContainer("Game") {
     AddAction("Ads", "HideBanner", [this] { HideBanner(); });
     AddAction("Ads", "DestroyBanner", [this] { DestroyBanner(); });
     AddAction("Ads", "ShowBanner", [this] { ShowBanner(); });
+    AddAction("GDPR", "ShowGDPRSettings", [this] { ShowGDPRSettings(); });
     AddAction("Utilities", "Restart", [this] { Restart(); });
     AddAction("Utilities", "DeletePlayerData", [this] { DeletePlayerData(); });
 
@@ -133,6 +135,11 @@ void DebugOptions::DestroyBanner() {
 
 void DebugOptions::ShowBanner() {
     vesk::ads::VeskAds::Instance().ShowBanner([](float) {});
+}
+
+void DebugOptions::ShowGDPRSettings() {
+    // The resident consent canvas, put up here when the SDK's start has not done it yet.
+    if (vesk::GDPRUI* ui = vesk::GDPRUI::Resident()) ui->ActivateSettingsPanel();
 }
 
 void DebugOptions::Restart() {

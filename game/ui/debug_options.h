@@ -1,9 +1,9 @@
 #pragma once
 // The game's options in the debug options panel (development builds and --debug-panel): ads to
-// trigger, a restart, a wipe of the progress, and the gameplay, loop, player and camera values of
-// the configuration and the progress. Each write goes straight to the running game's record and
-// is saved at once; the panel hears of it through PropertyChanged, and so it does of a value the
-// game changes itself (a won level, a scene load) while the panel is open.
+// trigger, the privacy settings, a restart, a wipe of the progress, and the gameplay, loop, player and camera
+// values of the configuration and the progress. Each write goes straight to the running game's record and is
+// saved at once; the panel hears of it through PropertyChanged, and so it does of a value the game changes
+// itself (a won level, a scene load) while the panel is open.
 //
 //   InstallDebugOptions();   // once the engine runs: adds the process's DebugOptions to the panel
 
@@ -29,6 +29,10 @@ class DebugOptions final : public engine::OptionsContainer {
     void HideBanner();
     void DestroyBanner();
     void ShowBanner();
+    // "GDPR"
+    /// The consent screens' privacy settings, for users with or without ads consent as the
+    /// consent flow's outcome says (without ads consent before there is one).
+    void ShowGDPRSettings();
     // "Utilities"
     /// Stops every running tween, then reloads the active scene by name.
     void Restart();

@@ -36,6 +36,7 @@ void RegisterScreenShots() {
     AddShopScreenShots();
     AddSettingsScreenShots();
     AddHudScreenShots();
+    AddConsentScreenShots();
 }
 
 }  // namespace pinwood

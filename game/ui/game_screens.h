@@ -19,5 +19,7 @@ void AddGameScreens();
 
 /// Registers the shots of every screen (screen_shots.h), the plain level in play first.
 void RegisterScreenShots();
+/// The shots of the SDK's consent screens, each in English and in Chinese.
+void AddConsentScreenShots();
 
 }  // namespace pinwood

@@ -3,7 +3,8 @@
 #include "engine/application.h"
 #include "engine/log.h"
 #include "engine/ui/fields.h"
-#include "game/ui/url_opener.h"
+#include "game/ui/web_addresses.h"
+#include "platform/url_opener.h"
 
 namespace pinwood {
 
@@ -31,7 +32,7 @@ void UIRateUs::OnStarPressed(int index) {
             star->SetSprite(int(i) <= index ? FullStarSprite : EmptyStarSprite);
     _closeTween.Kill();
     if (index == kStarCount - 1) {
-        UrlOpener::Open(StoreDetailsUrl());
+        platform::OpenUrl(StoreDetailsUrl(), platform::UrlSchemes::WebAndStore);
         Deactivate();
         return;
     }

@@ -6,7 +6,8 @@
 #include "game/game_igniter.h"
 #include "game/haptic.h"
 #include "game/input_manager.h"
-#include "game/ui/url_opener.h"
+#include "game/ui/web_addresses.h"
+#include "platform/url_opener.h"
 
 namespace pinwood {
 
@@ -66,7 +67,7 @@ void UISettings::ToggleVibration() {
 }
 
 void UISettings::OnPrivacyPolicyButton() {
-    UrlOpener::Open(PrivacyPolicyUrl());
+    platform::OpenUrl(PrivacyPolicyUrl(), platform::UrlSchemes::Web);
 }
 
 void UISettings::Load(const Json& fields, TemplateContext& context) {

@@ -46,12 +46,23 @@ template <class T>
 void Write(Json& j, const char* key, const T& value) {
     j[key] = value;
 }
+/// An optional nested record: null when absent.
+template <class R>
+void Write(Json& j, const char* key, const std::optional<R>& value) {
+    j[key] = value ? Json(*value) : Json(nullptr);
+}
 
 /// Reads the members of a request record.
 class RequestReader {
   public:
     explicit RequestReader(const Json& j) : j_(j) {}
     void operator()(const char* key, OptString& value) const { value = ReadStr(j_, key); }
+    /// An optional nested record: absent or null reads as absent.
+    template <class R>
+    void operator()(const char* key, std::optional<R>& value) const {
+        value.reset();
+        if (auto it = j_.find(key); it != j_.end() && !it->is_null()) value = it->template get<R>();
+    }
     /// Absent: the default stays; present: must convert (nlohmann's `value`, which also refuses
     /// a text that is not an object).
     template <class T>
@@ -72,6 +83,12 @@ class AnswerReader {
     /// Values are text; numbers and flags a service writes bare are read as their JSON text, null
     /// as the empty text.
     void operator()(const char* key, std::optional<ConfigValues>& values) const;
+    /// An optional nested record: absent or null reads as absent.
+    template <class R>
+    void operator()(const char* key, std::optional<R>& value) const {
+        value.reset();
+        if (auto it = j_.find(key); it != j_.end() && !it->is_null()) value = it->template get<R>();
+    }
     template <class T>
     void operator()(const char* key, T& value) const {
         if (auto it = j_.find(key); it != j_.end() && !it->is_null()) value = it->template get<T>();

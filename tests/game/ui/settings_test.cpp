@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,9 +26,11 @@
 #include "game/ui/screen_ads.h"
 #include "game/ui/ui_rate_us.h"
 #include "game/ui/ui_settings.h"
-#include "game/ui/url_opener.h"
 #include "game/ui_context.h"
 #include "platform/desktop_haptics.h"
+#include "platform/fakes.h"
+#include "sdk/consent/gdpr_ui.h"
+#include "sdk/core/session_consent.h"
 #include "sdk/core/settings.h"
 #include "tests/support/test_dir.h"
 
@@ -69,7 +72,7 @@ class SettingsScreensTest : public ::testing::Test {
     }());
     Runtime rt{std::make_unique<ManualClock>(), GameApplicationInfo((dir / "data").string())};
     platform::DesktopHaptics* haptics = nullptr;
-    std::vector<std::string> opened;
+    platform::RecordingUrlOpener* urls = nullptr;
     Finger tap;
     int boardDowns = 0;
     UISettings* settings = nullptr;
@@ -79,7 +82,9 @@ class SettingsScreensTest : public ::testing::Test {
         auto h = std::make_unique<platform::DesktopHaptics>();
         haptics = h.get();
         platform::InstallHaptics(std::move(h));
-        UrlOpener::Install([this](const std::string& url) { opened.push_back(url); });
+        auto opener = std::make_unique<platform::RecordingUrlOpener>();
+        urls = opener.get();
+        platform::InstallUrlOpener(std::move(opener));
         vesk::Settings s = vesk::Settings::Instance();
         s.StoreBaseUrl = "https://store.example/";
         s.PrivacyBaseUrl = "https://pinwood.example/privacy";
@@ -98,7 +103,7 @@ class SettingsScreensTest : public ::testing::Test {
     }
     void TearDown() override {
         rt.RemoveInputSource(&tap);
-        UrlOpener::Reset();
+        platform::InstallUrlOpener(nullptr);
         ScreenAds::Reset();
         vesk::Settings::Reset();
         UIContext::Reset();
@@ -210,10 +215,10 @@ TEST_F(SettingsScreensTest, TapsOnTheLayoutsControlsReachTheScreens) {
              EXPECT_EQ(KnobX(), UISettings::kKnobOffX);
          }},
         {"SettingsScreen/Panel/PrivacyPolicy",
-         [&] { EXPECT_EQ(opened, (std::vector<std::string>{"https://pinwood.example/privacy"})); }},
+         [&] { EXPECT_EQ(urls->opened, (std::vector<std::string>{"https://pinwood.example/privacy"})); }},
         {"SettingsScreen/Panel/RestorePurchase",
          [&] {
-             EXPECT_EQ(opened.size(), 1u);
+             EXPECT_EQ(urls->opened.size(), 1u);
              EXPECT_TRUE(settings->IsCanvasActive());
          }},
         {"SettingsScreen/Panel/RateUs",
@@ -251,18 +256,18 @@ TEST_F(SettingsScreensTest, StarsFillUpToThePressedOneAndOnlyFiveOpenTheStorePag
     const Case cases[] = {{0, false, false}, {2, false, false}, {3, false, false}, {4, true, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE("star " + std::to_string(c.index));
-        opened.clear();
+        urls->opened.clear();
         rating->Activate();
         EXPECT_EQ(rating->RateText->Content(), "Enjoying Pinwood?");
         rating->OnStarPressed(c.index);
         EXPECT_EQ(FullStars(), c.index + 1);
-        EXPECT_EQ(opened, c.opensStore ? std::vector<std::string>{store} : std::vector<std::string>{});
+        EXPECT_EQ(urls->opened, c.opensStore ? std::vector<std::string>{store} : std::vector<std::string>{});
         EXPECT_EQ(rating->IsCanvasActive(), !c.closesAtOnce);
         Seconds(0.35);
         EXPECT_EQ(rating->IsCanvasActive(), !c.closesAtOnce) << "open until 0.4 s have passed";
         Seconds(0.1);
         EXPECT_FALSE(rating->IsCanvasActive());
-        EXPECT_EQ(opened.size(), c.opensStore ? 1u : 0u);
+        EXPECT_EQ(urls->opened.size(), c.opensStore ? 1u : 0u);
     }
 }
 
@@ -284,30 +289,34 @@ TEST_F(SettingsScreensTest, TheRatingScreenRefusesBadStarsAndStoreAddresses) {
         rating->OnStarPressed(4);
         EXPECT_FALSE(rating->IsCanvasActive()) << "five stars still close the screen";
     }
-    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(urls->opened.empty());
     EXPECT_TRUE(log.Contains(LogChannel::Error, "only http, https and store addresses are opened"));
 }
 
-TEST(UrlOpenerTest, OnlyWebAndStoreAddressesWithoutSpacesAreOpened) {
-    const std::pair<const char*, bool> cases[] = {
-        {"https://pinwood.example/privacy", true},
-        {"http://127.0.0.1:8787/store/apps/details?id=com.pinwood.game", true},
-        {"market://details?id=com.pinwood.game", true},
-        {"https://", false},
-        {"", false},
-        {"ftp://pinwood.example", false},
-        {"HTTPS://pinwood.example", false},
-        {"https://pinwood.example/a b", false},
-        {"https://pinwood.example/\n--flag", false},
-        {"/usr/bin/xterm", false},
-    };
-    for (const auto& [url, allowed] : cases) EXPECT_EQ(UrlOpener::IsAllowed(url), allowed) << url;
+TEST_F(SettingsScreensTest, TheGDPROptionOpensThePrivacySettingsForTheOutcomeSoFar) {
+    DebugOptions& options = *DebugOptions::Instance();
+    const struct {
+        std::optional<vesk::SessionConsentResult> outcome;
+        bool adsOn;
+    } cases[] = {{std::nullopt, false},
+                 {vesk::SessionConsentResult{true, false}, false},
+                 {vesk::SessionConsentResult{true, true}, true}};
+    for (const auto& c : cases) {
+        vesk::SessionConsent::Clear();
+        if (c.outcome) vesk::SessionConsent::Set(*c.outcome);
+        ASSERT_TRUE(options.Invoke("ShowGDPRSettings"));
+        vesk::GDPRUI* ui = vesk::GDPRUI::NullableInstance();
+        ASSERT_NE(ui, nullptr) << "the option puts the consent canvas up when it is not there";
+        EXPECT_EQ(ui->SettingsPanelOn->gameObject()->ActiveSelf(), c.adsOn);
+        EXPECT_EQ(ui->SettingsPanelOff->gameObject()->ActiveSelf(), !c.adsOn);
+    }
+    vesk::SessionConsent::Clear();
 }
 
 TEST_F(SettingsScreensTest, DebugOptionsListTheirCategoriesAndWriteTheGameRecordsAtOnce) {
     DebugOptions& options = *DebugOptions::Instance();
     EXPECT_EQ(options.Categories(),
-              (std::vector<std::string>{"Ads", "Utilities", "Gameplay", "Loop", "Player", "Camera"}));
+              (std::vector<std::string>{"Ads", "GDPR", "Utilities", "Gameplay", "Loop", "Player", "Camera"}));
 
     struct Case {
         const char* option;

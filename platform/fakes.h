@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/ad_mediation.h"
+#include "platform/advertising_id.h"
 #include "platform/attribution.h"
 #include "platform/background_requests.h"
 #include "platform/device_info.h"
@@ -21,6 +22,7 @@
 #include "platform/push_messaging.h"
 #include "platform/reachability.h"
 #include "platform/remote_config.h"
+#include "platform/social_sdk.h"
 
 namespace platform {
 
@@ -246,6 +248,55 @@ struct RecordingAdMediation final : AdMediation {
     }
     void HideBanner(const std::string& unit) override { calls.push_back("HideBanner " + unit); }
     void DestroyBanner(const std::string& unit) override { calls.push_back("DestroyBanner " + unit); }
+};
+
+/// Advertising id whose answers a test gives, on the calling thread. `available` false: the
+/// platform has no such service (the request says so and keeps no answer).
+struct RecordingAdvertisingId final : AdvertisingId {
+    bool available = true;
+    int requests = 0;
+    std::vector<Answer> pending;
+
+    bool RequestAdvertisingIdentifierAsync(Answer answer) override {
+        ++requests;
+        if (!available) return false;
+        pending.push_back(std::move(answer));
+        return true;
+    }
+    /// Answer the oldest pending request; false when there is none.
+    bool Reply(const std::string& id, bool trackingEnabled, const std::string& message = "") {
+        if (pending.empty()) return false;
+        auto answer = std::move(pending.front());
+        pending.erase(pending.begin());
+        if (answer) answer(id, trackingEnabled, message);
+        return true;
+    }
+};
+
+/// Social-network SDK that records every call and completes an Init only when a test says so.
+struct RecordingSocialSdk final : SocialSdk {
+    bool initialized = false;
+    int initCalls = 0;
+    int activations = 0;
+    std::vector<bool> limitEventUsage;  ///< every SetLimitEventUsage, in order
+    std::function<void()> pendingInit;
+
+    void Init(std::function<void()> onComplete) override {
+        ++initCalls;
+        pendingInit = std::move(onComplete);
+    }
+    bool IsInitialized() const override { return initialized; }
+    void ActivateApp() override { ++activations; }
+    void SetLimitEventUsage(bool limit) override { limitEventUsage.push_back(limit); }
+    /// Finish the pending Init as `success`; false when none is pending.
+    bool CompleteInit(bool success) {
+        if (!pendingInit) return false;
+        initialized = success;
+        auto done = std::move(pendingInit);
+        pendingInit = nullptr;
+        done();
+        return true;
+    }
 };
 
 }  // namespace platform

@@ -13,6 +13,8 @@
 //   platform::PushMessagingService().AddTokenReceived(onToken);  // push tokens and messages
 //   platform::AdMediationService().ShowInterstitial("inter-unit");  // ads, per ad unit
 //   platform::AttributionService().TrackEvent(event);  // install attribution, events, ad revenue
+//   platform::AdvertisingIdService().RequestAdvertisingIdentifierAsync(onAnswer);  // advertising id
+//   platform::SocialSdkService().Init(onComplete);      // social-network SDK, app activation
 //
 // Each accessor returns the installed implementation, making the desktop one on first use;
 // Install*() replaces it (tests, and the app when it wires command-line switches). A caller of a
@@ -20,6 +22,7 @@
 // includes platform/desktop_*.h.
 
 #include "platform/ad_mediation.h"
+#include "platform/advertising_id.h"
 #include "platform/attribution.h"
 #include "platform/background_requests.h"
 #include "platform/device_info.h"
@@ -28,3 +31,4 @@
 #include "platform/push_messaging.h"
 #include "platform/reachability.h"
 #include "platform/remote_config.h"
+#include "platform/social_sdk.h"

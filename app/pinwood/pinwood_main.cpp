@@ -37,13 +37,14 @@
 #include "platform/ad_mediation.h"
 #include "platform/desktop_ad_mediation.h"
 #include "platform/reachability.h"
-#include "sdk/ads/interim_startup.h"
 #include "sdk/ads/vesk_ads.h"
-#include "sdk/analytics/interim_startup.h"
+#include "sdk/analytics/vesk_analytics.h"
 #include "sdk/core/device_utils.h"
 #include "sdk/core/request_runner.h"
 #include "sdk/core/settings.h"
 #include "sdk/core/text.h"
+#include "sdk/vesk/auto_initialize.h"
+#include "sdk/vesk/vesk.h"
 
 using namespace engine;
 
@@ -552,6 +553,32 @@ void FollowGameClock() {
     vesk::SetUnixMillisSource(GameClockUnixMillis);
 }
 
+// Until the game has its loading scene: what it does for the SDK before the game scene. It asks
+// for the banner once the ad units exist and starts the SDK (the shipped settings disable the
+// automatic start); where the loading scene waits for its remote values, this gives the start-up
+// chain up to 8 s of real time to reach analytics, so the first level's events are not lost.
+// Without the internet the chain waits on its own, and the game goes on at once.
+void StartVeskInPlaceOfTheLoadingScene(Runtime& rt, bool manualClock) {
+    auto& ads = vesk::ads::VeskAds::Instance();
+    ads.AdsRequested.Add([&ads] { ads.ShowBanner([](float) {}); });
+    vesk::Vesk* root = vesk::Vesk::NullableInstance();
+    if (!root) return;
+    if (vesk::Settings::Instance().DisableAutoInit) root->Init();
+    if (!vesk::InternetConnectionUtils::IsConnected()) return;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    const auto analyticsStarted = [] {
+        const vesk::analytics::VeskAnalytics* analytics = vesk::analytics::VeskAnalytics::NullableInstance();
+        return analytics && analytics->DidInit();
+    };
+    while (rt.IsPlaying() && !analyticsStarted() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (manualClock)
+            rt.StepFrame();
+        else
+            rt.Step();
+    }
+}
+
 // Requests still on their way when the game ends (the last level's events, a moment ago) get a
 // little real time to arrive; what does not stays in the SDK's offline buffer for the next run.
 // Offline, or with no service to answer, nothing is in flight and this returns at once.
@@ -690,8 +717,8 @@ int main(int argc, char** argv) {
             if (adsMode == "drawn") ads.presentation = platform::AdPresentation::Window;
             platform::InstallAdMediation(std::make_unique<platform::DesktopAdMediation>(ads));
         }
-        vesk::analytics::StartAnalyticsBeforeStartupChain();
-        vesk::ads::StartAdsBeforeStartupChain();
+        vesk::AutoInitialize::OnLoadBeforeScene();
+        if (scene == "game") StartVeskInPlaceOfTheLoadingScene(rt, manualClock);
     }
 
     if (scene != "engine") {

@@ -19,6 +19,7 @@
 #include "platform/background_requests.h"
 #include "platform/device_info.h"
 #include "platform/mobile_analytics.h"
+#include "platform/native_stepback.h"
 #include "platform/push_messaging.h"
 #include "platform/reachability.h"
 #include "platform/remote_config.h"
@@ -296,6 +297,18 @@ struct RecordingSocialSdk final : SocialSdk {
         pendingInit = nullptr;
         done();
         return true;
+    }
+};
+
+/// Native stepback component that keeps every configuration handed to it.
+struct RecordingNativeStepback final : NativeStepback {
+    struct Call {
+        std::string configJson;
+        bool enableLogging;
+    };
+    std::vector<Call> calls;
+    void Init(const std::string& configJson, bool enableLogging) override {
+        calls.push_back({configJson, enableLogging});
     }
 };
 

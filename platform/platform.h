@@ -28,6 +28,7 @@
 #include "platform/device_info.h"
 #include "platform/haptics.h"
 #include "platform/mobile_analytics.h"
+#include "platform/native_stepback.h"
 #include "platform/push_messaging.h"
 #include "platform/reachability.h"
 #include "platform/remote_config.h"

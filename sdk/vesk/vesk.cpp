@@ -7,6 +7,7 @@
 #include "engine/player_prefs.h"
 #include "platform/advertising_id.h"
 #include "platform/attribution.h"
+#include "platform/native_stepback.h"
 #include "platform/remote_config.h"
 #include "sdk/analytics/events/events.h"
 #include "sdk/analytics/ltv_prediction.h"
@@ -326,9 +327,14 @@ void Vesk::OnGetStepbackComplete(const StepbackConfig& config) {
     constexpr const char* kTag = "OnGetStepbackComplete";
     Log::Instance().Debug("Using stepback", kTag);
     Guarded(kTag, [&] { Log::Instance().Debug(Json(config).dump(), kTag); });
-    if (config.ErrorCode != 0) Log::Instance().Debug(Format("SS Error Code: {0}", config.ErrorCode), kTag);
-    // A usable configuration goes to the mediation service's native stepback component, which
-    // this platform does not have: the configuration stays cached in VeskGameConfig.
+    if (config.ErrorCode != 0) {
+        Log::Instance().Debug(Format("SS Error Code: {0}", config.ErrorCode), kTag);
+    } else {
+        Guarded(kTag, [&] {
+            platform::NativeStepbackService().Init(Json(config).dump(),
+                                                   VeskGameConfig::Instance().GetBoolValue(K::ForceLogLevel));
+        });
+    }
     InitAds(ads::MediationMode::Mediated);
 }
 

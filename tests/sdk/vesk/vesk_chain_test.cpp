@@ -161,5 +161,46 @@ TEST_F(VeskChainTest, TheStepbackChoice) {
     }
 }
 
+TEST_F(VeskChainTest, TheStepbackAnswerGoesToTheNativeComponentOnlyWhenUsable) {
+    const struct {
+        const char* name;
+        Json stepbackAnswer;  ///< null: the request fails
+        const char* forceLogLevel;
+        size_t handedOver;
+        const char* logged;
+    } cases[] = {
+        {"usable", Json{{"error_code", 0}, {"banner_stepback", 2}}, "1", 1, "Using stepback"},
+        {"an error code", Json{{"error_code", 5}}, "0", 0, "SS Error Code: 5"},
+        {"a failed request", nullptr, "0", 0, "[WARN]Vesk/OnGetStepbackError: Error fetching stepback"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Emulator().Reset();
+        Json scenario{{"answers",
+                       {{"GetGameConfig",
+                         {{"data",
+                           {{"stepback_config_id", "4"},
+                            {"force_log_level", c.forceLogLevel},
+                            {"log_level", "3"}}}}}}}};
+        if (c.stepbackAnswer.is_null())
+            scenario["faults"] = {{"Stepback", {{"status", 500}}}};
+        else
+            scenario["answers"]["Stepback"] = c.stepbackAnswer;
+        Emulator().Scenario(scenario);
+        dataDir = pinwood_test::FreshDir("sdk_vesk", std::string("stepback-answer-") + c.name).string();
+        nativeStepback->calls.clear();
+        log.Clear();
+        RunChain("ad-sb");
+        EXPECT_EQ(Lines(c.logged), 1u);
+        ASSERT_EQ(nativeStepback->calls.size(), c.handedOver);
+        if (c.handedOver) {
+            const Json handed = Json::parse(nativeStepback->calls[0].configJson);
+            EXPECT_EQ(handed.value("banner_stepback", -1), 2);
+            EXPECT_EQ(handed.begin().key(), "error_code") << "the configuration's own key order";
+            EXPECT_TRUE(nativeStepback->calls[0].enableLogging) << "force_log_level is on";
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vesk

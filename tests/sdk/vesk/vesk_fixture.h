@@ -52,6 +52,7 @@ class VeskFixture : public ::testing::Test {
         Install(device, platform::InstallDevice);
         Install(mobile, platform::InstallMobileAnalytics);
         Install(push, platform::InstallPushMessaging);
+        Install(nativeStepback, platform::InstallNativeStepback);
         mediation = Mediation();
         mediation->calls.clear();
         vesk::analytics::VeskAnalytics::SetTransportFactory(
@@ -140,6 +141,7 @@ class VeskFixture : public ::testing::Test {
     platform::FakeDeviceInfo* device = nullptr;
     platform::RecordingMobileAnalytics* mobile = nullptr;
     platform::FakePushMessaging* push = nullptr;
+    platform::RecordingNativeStepback* nativeStepback = nullptr;
     platform::RecordingAdMediation* mediation = nullptr;
 
   private:

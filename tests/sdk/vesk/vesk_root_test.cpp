@@ -290,5 +290,24 @@ TEST_F(VeskRootTest, PauseAndResumeReachTheNativeEntryPointsAndAnalyticsOnce) {
     EXPECT_EQ(Lines("[DEBUG]Vesk/ApplicationWillTerminate: --> applicationWillTerminate"), 1u);
 }
 
+TEST_F(VeskRootTest, StepbackNotificationsReachAnalyticsAndBadTextIsLoggedNotThrown) {
+    Vesk& root = Boot();
+    root.Init();
+    ASSERT_TRUE(adId->Reply("ad-1", true));
+    ASSERT_FALSE(Analytics().SamplingUser());
+    sent->clear();
+    root.OnLineItemFilled(R"({"ad_type":"interstitial","duration":12})");
+    root.OnLineItemFailed(R"({"ad_type":"interstitial","duration":12})");
+    EXPECT_TRUE(sent->empty()) << "no line-item events for a user outside the line-item sample";
+    root.OnAdLoad(R"({"ad_type":"banner","total_duration":30})");
+    ASSERT_EQ(sent->size(), 1u);
+    for (const char* bad : {"", "{", "[1,2]", R"({"ad_type":5})"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_NO_THROW(root.OnAdLoad(bad));
+        EXPECT_NO_THROW(root.OnLineItemExpired(bad));
+    }
+    EXPECT_EQ(sent->size(), 1u) << "unreadable notifications report nothing";
+}
+
 }  // namespace
 }  // namespace vesk

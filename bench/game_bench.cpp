@@ -45,7 +45,11 @@
 #include "platform/reachability.h"
 #include "sdk/ads/banner_background.h"
 #include "sdk/ads/vesk_ads.h"
-#include "sdk/analytics/interim_startup.h"
+#include "sdk/analytics/vesk_analytics.h"
+#include "sdk/core/device_utils.h"
+#include "sdk/core/game_config.h"
+#include "sdk/core/request_runner.h"
+#include "sdk/core/routine_runner.h"
 #include "tests/support/alloc_counter.h"
 #include "tests/support/bullet_alloc_counter.h"
 #include "tests/support/test_dir.h"
@@ -335,7 +339,12 @@ void BM_GameFrameWithAds(benchmark::State& state) {
         unit->durationSeconds = 1e6;
     }
     platform::InstallAdMediation(std::make_unique<platform::DesktopAdMediation>(sim));
-    vesk::analytics::StartAnalyticsBeforeStartupChain();
+    // What the SDK's start brings up for analytics, without its wait for the network.
+    vesk::RequestRunner::Instance();
+    vesk::RoutineRunner::Instance();
+    vesk::VeskGameConfig::Instance().Init();
+    vesk::ConnectPlatformServices();
+    vesk::analytics::VeskAnalytics::Instance()->Init();
     vesk::ads::RegisterAdComponents();
     UI::LoadLayout("Prefabs/BannerBackground");
     {

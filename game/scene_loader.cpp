@@ -201,13 +201,15 @@ std::vector<int32_t> SceneLoader::RemoteLevelOrder() {
 
 // ---- life cycle ----
 
-SceneLoader* CreateSceneLoader(std::function<void()> startSdk, vesk::ads::VeskAds* ads) {
+SceneLoader* CreateSceneLoader(std::function<void()> startSdk, vesk::ads::VeskAds* ads,
+                               std::function<bool()> sdkReady) {
     engine::GameObject* go = engine::GameObject::Create("SceneLoader");
     // Inactive while its fields are set: its set-up (the banner subscription) runs on activation.
     go->SetActive(false);
     auto* loader = go->AddComponent<SceneLoader>();
     loader->StartSdk = std::move(startSdk);
     loader->Ads = ads;
+    loader->SdkReady = std::move(sdkReady);
     go->SetActive(true);
     return loader;
 }
@@ -267,6 +269,14 @@ void SceneLoader::OnFetchCompleted(const std::shared_ptr<Flags>& flags, platform
 }
 
 void SceneLoader::Update() {
+    if (_awaitingSdk) {
+        _timer += engine::Time::DeltaTime();
+        if (SdkReady() || _timer > kFetchLimitSeconds) {
+            _awaitingSdk = false;
+            engine::Runtime::Get().LoadScene(kGameSceneIndex);
+        }
+        return;
+    }
     if (_flags->_isCompleted) return;
     if (!_flags->IsReady && _timer <= kFetchLimitSeconds) {
         _timer += engine::Time::DeltaTime();
@@ -286,6 +296,10 @@ void SceneLoader::ChangeScene() {
     std::string error;
     if (BuildAndStoreConfig(&error)) {
         if (StartSdk) StartSdk();
+        if (SdkReady && !SdkReady()) {
+            _awaitingSdk = true;  // Update loads the game scene
+            return;
+        }
     } else {
         engine::Debug::LogError("SceneLoader: the remote data is corrupt: " + error +
                                 "; the configuration is not stored and the SDK is not started");

@@ -47,6 +47,10 @@ class SceneLoader : public SceneSingleton<SceneLoader> {
     /// Starts the SDK once the configuration is stored; set by whoever builds the scene (the
     /// application, or a test that records the call). Empty: nothing is started.
     std::function<void()> StartSdk;
+    /// Once the SDK is started, the switch waits until this says it is ready to take the game's
+    /// events (a level's first events would otherwise be lost), within the same eight seconds as
+    /// the fetch. Empty: no wait.
+    std::function<bool()> SdkReady;
     /// The ads facade whose AdsRequested shows the banner; null: VeskAds::Instance(). Set before
     /// the object is activated.
     vesk::ads::VeskAds* Ads = nullptr;
@@ -85,12 +89,14 @@ class SceneLoader : public SceneSingleton<SceneLoader> {
 
     std::shared_ptr<Flags> _flags = std::make_shared<Flags>();
     float _timer = 0;
+    bool _awaitingSdk = false;  ///< the SDK was started; the game scene waits for SdkReady
     uint64_t _adsRequestedToken = 0;
 };
 
 /// A "SceneLoader" object in the active scene with its SDK start and ads facade set before its
 /// set-up runs.
-SceneLoader* CreateSceneLoader(std::function<void()> startSdk, vesk::ads::VeskAds* ads = nullptr);
+SceneLoader* CreateSceneLoader(std::function<void()> startSdk, vesk::ads::VeskAds* ads = nullptr,
+                               std::function<bool()> sdkReady = {});
 
 /// Reads a remote value: a decimal with a point whatever the locale, a 32-bit integer, a JSON array
 /// of 32-bit integers. Surrounding blanks are allowed; false for anything else.

@@ -44,6 +44,10 @@ struct AttributionResponse {
     bool operator==(const AttributionResponse&) const = default;
 };
 
+/// The service's own resident template, by resource name; its instance carries the same name,
+/// the object the service addresses its callbacks to.
+inline constexpr const char* kAttributionTemplate = "Attribution";
+
 /// The source id of ad revenue that comes from the ad mediation service's impression records.
 inline constexpr const char* kAdRevenueSourceMediation = "mediation";
 

@@ -14,13 +14,16 @@
 #include <vector>
 
 #include "platform/ad_mediation.h"
+#include "platform/advertising_id.h"
 #include "platform/attribution.h"
 #include "platform/background_requests.h"
 #include "platform/device_info.h"
 #include "platform/mobile_analytics.h"
+#include "platform/native_stepback.h"
 #include "platform/push_messaging.h"
 #include "platform/reachability.h"
 #include "platform/remote_config.h"
+#include "platform/social_sdk.h"
 #include "platform/url_opener.h"
 
 namespace platform {
@@ -277,6 +280,67 @@ struct RecordingAdMediation final : AdMediation {
 struct RecordingUrlOpener final : UrlOpener {
     std::vector<std::string> opened;
     void Open(const std::string& url) override { opened.push_back(url); }
+};
+
+/// Advertising id whose answers a test gives, on the calling thread. `available` false: the
+/// platform has no such service (the request says so and keeps no answer).
+struct RecordingAdvertisingId final : AdvertisingId {
+    bool available = true;
+    int requests = 0;
+    std::vector<Answer> pending;
+
+    bool RequestAdvertisingIdentifierAsync(Answer answer) override {
+        ++requests;
+        if (!available) return false;
+        pending.push_back(std::move(answer));
+        return true;
+    }
+    /// Answer the oldest pending request; false when there is none.
+    bool Reply(const std::string& id, bool trackingEnabled, const std::string& message = "") {
+        if (pending.empty()) return false;
+        auto answer = std::move(pending.front());
+        pending.erase(pending.begin());
+        if (answer) answer(id, trackingEnabled, message);
+        return true;
+    }
+};
+
+/// Social-network SDK that records every call and completes an Init only when a test says so.
+struct RecordingSocialSdk final : SocialSdk {
+    bool initialized = false;
+    int initCalls = 0;
+    int activations = 0;
+    std::vector<bool> limitEventUsage;  ///< every SetLimitEventUsage, in order
+    std::function<void()> pendingInit;
+
+    void Init(std::function<void()> onComplete) override {
+        ++initCalls;
+        pendingInit = std::move(onComplete);
+    }
+    bool IsInitialized() const override { return initialized; }
+    void ActivateApp() override { ++activations; }
+    void SetLimitEventUsage(bool limit) override { limitEventUsage.push_back(limit); }
+    /// Finish the pending Init as `success`; false when none is pending.
+    bool CompleteInit(bool success) {
+        if (!pendingInit) return false;
+        initialized = success;
+        auto done = std::move(pendingInit);
+        pendingInit = nullptr;
+        done();
+        return true;
+    }
+};
+
+/// Native stepback component that keeps every configuration handed to it.
+struct RecordingNativeStepback final : NativeStepback {
+    struct Call {
+        std::string configJson;
+        bool enableLogging;
+    };
+    std::vector<Call> calls;
+    void Init(const std::string& configJson, bool enableLogging) override {
+        calls.push_back({configJson, enableLogging});
+    }
 };
 
 }  // namespace platform

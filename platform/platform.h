@@ -14,6 +14,8 @@
 //   platform::AdMediationService().ShowInterstitial("inter-unit");  // ads, per ad unit
 //   platform::AttributionService().TrackEvent(event);  // install attribution, events, ad revenue
 //   platform::OpenUrl(address, platform::UrlSchemes::Web);  // the system browser or store app
+//   platform::AdvertisingIdService().RequestAdvertisingIdentifierAsync(onAnswer);  // advertising id
+//   platform::SocialSdkService().Init(onComplete);      // social-network SDK, app activation
 //
 // Each accessor returns the installed implementation, making the desktop one on first use;
 // Install*() replaces it (tests, and the app when it wires command-line switches). A caller of a
@@ -21,12 +23,15 @@
 // includes platform/desktop_*.h.
 
 #include "platform/ad_mediation.h"
+#include "platform/advertising_id.h"
 #include "platform/attribution.h"
 #include "platform/background_requests.h"
 #include "platform/device_info.h"
 #include "platform/haptics.h"
 #include "platform/mobile_analytics.h"
+#include "platform/native_stepback.h"
 #include "platform/push_messaging.h"
 #include "platform/reachability.h"
 #include "platform/remote_config.h"
+#include "platform/social_sdk.h"
 #include "platform/url_opener.h"

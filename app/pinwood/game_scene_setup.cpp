@@ -7,9 +7,10 @@
 
 namespace pinwood {
 
-void RegisterLoadingScene(int index, std::function<void()> startSdk) {
-    engine::Runtime::Get().RegisterScene(
-        index, {"Loading", [startSdk = std::move(startSdk)] { CreateSceneLoader(startSdk); }});
+void RegisterLoadingScene(int index, std::function<void()> startSdk, std::function<bool()> sdkReady) {
+    engine::Runtime::Get().RegisterScene(index, {"Loading", [startSdk = std::move(startSdk), sdkReady] {
+                                                     CreateSceneLoader(startSdk, nullptr, sdkReady);
+                                                 }});
 }
 
 void RegisterGameScene(int index) {

@@ -39,13 +39,14 @@
 #include "platform/desktop_ad_mediation.h"
 #include "platform/reachability.h"
 #include "platform/remote_config.h"
-#include "sdk/ads/interim_startup.h"
 #include "sdk/ads/vesk_ads.h"
-#include "sdk/analytics/interim_startup.h"
+#include "sdk/analytics/vesk_analytics.h"
 #include "sdk/core/device_utils.h"
 #include "sdk/core/request_runner.h"
 #include "sdk/core/settings.h"
 #include "sdk/core/text.h"
+#include "sdk/vesk/auto_initialize.h"
+#include "sdk/vesk/vesk.h"
 
 using namespace engine;
 
@@ -293,12 +294,23 @@ double MillisecondsSinceStart() {
 constexpr int kLoadingScene = 0;
 constexpr int kGameScene = pinwood::SceneLoader::kGameSceneIndex;
 
-// What the loading scene calls once the configuration is stored. The SDK is started by the calls
-// in main() for now, before any scene; its own start takes this place.
-void StartSdkAfterLoading() {}
+// What the loading scene calls once the configuration is stored: the SDK's start-up chain, which
+// the shipped settings leave to the game (DisableAutoInit).
+void StartSdkAfterLoading() {
+    if (vesk::Vesk* root = vesk::Vesk::NullableInstance()) root->Init();
+}
+
+// The game scene waits for this, within the loading scene's eight seconds: online, the chain has
+// started analytics, so the first level's events are not handed to a transport that drops them.
+// Offline the chain waits for the internet, and the game does not wait for it.
+bool SdkReadyForTheGame() {
+    if (!vesk::InternetConnectionUtils::IsConnected()) return true;
+    const vesk::analytics::VeskAnalytics* analytics = vesk::analytics::VeskAnalytics::NullableInstance();
+    return analytics && analytics->DidInit();
+}
 
 void StartGameScenes(Runtime& rt) {
-    pinwood::RegisterLoadingScene(kLoadingScene, StartSdkAfterLoading);
+    pinwood::RegisterLoadingScene(kLoadingScene, StartSdkAfterLoading, SdkReadyForTheGame);
     pinwood::RegisterGameScene(kGameScene);
     rt.LoadScene(kLoadingScene);
 }
@@ -728,8 +740,7 @@ int main(int argc, char** argv) {
             if (adsMode == "drawn") ads.presentation = platform::AdPresentation::Window;
             platform::InstallAdMediation(std::make_unique<platform::DesktopAdMediation>(ads));
         }
-        vesk::analytics::StartAnalyticsBeforeStartupChain();
-        vesk::ads::StartAdsBeforeStartupChain();
+        vesk::AutoInitialize::OnLoadBeforeScene();
         // Offline, the loading scene's remote-config fetch has no address and fails at once.
         if (offline) platform::RemoteConfigService().SetServiceUrl("");
     }

@@ -221,6 +221,18 @@ void VeskGameConfig::Fetch(const std::string& userAdvertisingId) {
 }
 
 void VeskGameConfig::OnGetGameConfigSuccess(const ConfigResponse& response) {
+    // The fetch has ended whatever applying the answer does: GameConfigFetched follows even when
+    // a step of it throws, and nothing is thrown back to the request runner (which would report
+    // the request as failed after all).
+    try {
+        ApplyGameConfig(response);
+    } catch (const std::exception& e) {
+        Log::Instance().Exception(e, "OnGetGameConfigSuccess");
+    }
+    GameConfigFetched.Raise();
+}
+
+void VeskGameConfig::ApplyGameConfig(const ConfigResponse& response) {
     _remoteData = response.Data;
 
     EngineStorage& storage = EngineStorage::Instance();
@@ -251,8 +263,6 @@ void VeskGameConfig::OnGetGameConfigSuccess(const ConfigResponse& response) {
             " ad_interval_session_ads_config: " +
             GetStringValueWithOverride(K::AdIntervalSessionAdsConfig, R::AdIntervalSessionAdsConfig),
         "OnGetGameConfigSuccess");
-
-    GameConfigFetched.Raise();
 }
 
 void VeskGameConfig::OnGetGameConfigError(const RequestError& /*error*/) {

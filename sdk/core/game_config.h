@@ -155,6 +155,8 @@ class VeskGameConfig : public AutoSingleton<VeskGameConfig> {
     friend class AutoSingleton<VeskGameConfig>;
     VeskGameConfig() = default;
     void AddDefaults();
+    /// The answer's table, the forced log level, cross-promotion and the ad conditions' line.
+    void ApplyGameConfig(const ConfigResponse& response);
 
     std::map<std::string, std::string> _defaults;
     std::optional<std::map<std::string, std::string>> _remoteData;

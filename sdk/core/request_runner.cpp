@@ -149,8 +149,8 @@ void RequestRunner::LogPreparing(RequestType type, bool inBackground) {
                           "MakeRequest");
 }
 
-void RequestRunner::LogInvoking(const std::string& id) {
-    Log::Instance().Debug("Invoking request success callback for " + id + ".", "InternalHttpWorker");
+void RequestRunner::LogInvoking(const std::string& id, const std::string& tag) {
+    Log::Instance().Debug("Invoking request success callback for " + id + ".", tag);
 }
 
 // ---- sending ----
@@ -323,7 +323,7 @@ void RequestRunner::Complete(Pending& p) {
         log.Debug("Decrypted request contents: " + decrypted, p.tag);
         if (decrypted.empty())
             return SafeError(p.error, RequestError{HttpError{status, ""}, SDKError::DecryptionError});
-        p.deliver(decrypted, p.id);
+        p.deliver(decrypted, p.id, p.tag);
     } catch (const std::exception& e) {
         log.Exception(e);
         SafeError(p.error, RequestError{HttpError{status, ""}, SDKError::Exception});

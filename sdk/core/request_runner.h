@@ -116,9 +116,9 @@ class RequestRunner : public AutoSceneSingleton<RequestRunner> {
             }
         }
         // The answer is parsed into X here, where X is known; Send's worker catches what throws.
-        auto deliver = [success](const std::string& text, const std::string& id) {
+        auto deliver = [success](const std::string& text, const std::string& id, const std::string& tag) {
             X answer = detail::ParseAnswer<X>(text);
-            LogInvoking(id);
+            LogInvoking(id, tag);
             if (success) success(answer);
         };
         auto background = [success] {
@@ -155,13 +155,15 @@ class RequestRunner : public AutoSceneSingleton<RequestRunner> {
         Headers headers;
     };
     struct Transfer;
-    using Deliver = std::function<void(const std::string& decrypted, const std::string& id)>;
+    using Deliver =
+        std::function<void(const std::string& decrypted, const std::string& id, const std::string& tag)>;
 
     static RequestRunner* Running(const ErrorCallback& error);
     static void FailNoUrl(const ErrorCallback& error);
     static void FailSerialization(const std::exception& e, const ErrorCallback& error);
     static void LogPreparing(RequestType type, bool inBackground);
-    static void LogInvoking(const std::string& id);
+    /// Logged under the tag of the worker that ran the request.
+    static void LogInvoking(const std::string& id, const std::string& tag);
 
     void Send(Request request, Deliver deliver, std::function<void()> background, ErrorCallback error);
     std::shared_ptr<Transfer> StartTransfer(const std::string& url, bool post, bool form,

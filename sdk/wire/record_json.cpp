@@ -43,7 +43,9 @@ void AnswerReader::operator()(const char* key, std::optional<ConfigValues>& valu
         const Json& v = e.value();
         if (v.is_string())
             read[e.key()] = v.get<std::string>();
-        else if (v.is_number() || v.is_boolean())
+        else if (v.is_boolean())
+            read[e.key()] = v.get<bool>() ? "1" : "0";  // the flag readers take 1 as true
+        else if (v.is_number())
             read[e.key()] = v.dump();
         else if (v.is_null())
             read[e.key()] = "";

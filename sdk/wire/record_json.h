@@ -80,8 +80,9 @@ class AnswerReader {
   public:
     AnswerReader(const Json& j, const char* name);
     void operator()(const char* key, OptString& value) const { value = ReadStr(j_, key); }
-    /// Values are text; numbers and flags a service writes bare are read as their JSON text, null
-    /// as the empty text.
+    /// Values are text; numbers a service writes bare are read as their JSON text, flags as "1"
+    /// or "0" (what the configuration's flag reader takes as true and false), null as the empty
+    /// text.
     void operator()(const char* key, std::optional<ConfigValues>& values) const;
     /// An optional nested record: absent or null reads as absent.
     template <class R>

@@ -33,6 +33,7 @@ struct GameConfigTest : ::testing::Test {
     void TearDown() override {
         config.GameConfigFetched.Clear();
         config.UserIdProvider = nullptr;
+        config.CrossPromotionStarter = nullptr;
         platform::InstallRemoteConfig(nullptr);
     }
     // The configuration service's table, as a successful fetch leaves it.
@@ -184,30 +185,46 @@ TEST_F(GameConfigFetchTest, EveryFailureStillRaisesFetchedExactlyOnce) {
         Json fault;
         bool noUrl;
         bool throwingHandler;
+        bool applyingThrows;  ///< a successful answer whose cross-promotion start throws
     } cases[] = {
-        {"server error", Json{{"status", 500}, {"body", "down"}}, false, false},
-        {"outage", Json{{"outage", true}}, false, false},
-        {"undecryptable answer", Json{{"status", 200}, {"body", "bm90IGEgcGF5bG9hZA=="}}, false, false},
-        {"no address", nullptr, true, false},
-        {"handler throws", nullptr, false, true},
+        {"server error", Json{{"status", 500}, {"body", "down"}}, false, false, false},
+        {"outage", Json{{"outage", true}}, false, false, false},
+        {"undecryptable answer", Json{{"status", 200}, {"body", "bm90IGEgcGF5bG9hZA=="}}, false, false,
+         false},
+        {"no address", nullptr, true, false, false},
+        {"handler throws", nullptr, false, true, false},
+        {"applying the answer throws", nullptr, false, false, true},
     };
     for (const auto& c : cases) {
-        Emulator().Scenario(Json{{"faults", {{"config", c.fault}}}});
+        Json scenario{{"faults", {{"config", c.fault}}}};
+        if (c.applyingThrows)
+            scenario["answers"] = {{"GetGameConfig", {{"data", {{K::UseCrossPromotion, true}}}}}};
+        Emulator().Scenario(scenario);
         Settings s = pinwood_test::SettingsFor(Emulator().BaseUrl());
         if (c.noUrl) s.ConfigServiceUrl.clear();
         Settings::Override(s);
         Served({{K::InterstitialIntervalSeconds, "77"}});
         fetched = 0;
+        int started = 0;
+        if (c.applyingThrows)
+            config.CrossPromotionStarter = [&] {
+                ++started;
+                throw std::runtime_error("cross-promotion failed to start");
+            };
         const int token =
             c.throwingHandler ? config.GameConfigFetched.Add([] { throw std::runtime_error("x"); }) : 0;
         config.Fetch("ad");
         world.StepUntil([&] { return fetched > 0; }, 5);
         world.rt.StepFrames(5);
         EXPECT_EQ(fetched, 1) << c.name;
-        if (!c.throwingHandler) {
+        if (!c.throwingHandler && !c.applyingThrows) {
             EXPECT_EQ(config.GetIntValue(K::InterstitialIntervalSeconds), 77)
                 << c.name << ": a failure changes nothing";
         }
+        if (c.applyingThrows) {
+            EXPECT_EQ(started, 1) << "the bare JSON true reads as on";
+        }
+        config.CrossPromotionStarter = nullptr;
         config.GameConfigFetched.Remove(token);
     }
 }

@@ -364,6 +364,10 @@ TEST_F(RequestRunnerTest, LogLinesNameTheStepsOfARequest) {
     EXPECT_TRUE(capture.Contains("Timeout: 5"));
     EXPECT_TRUE(capture.Contains("with response code 200"));
     EXPECT_TRUE(capture.Contains("[DEBUG]Vesk/InternalHttpWorkerForm: Decrypted request contents: "));
+    EXPECT_TRUE(
+        capture.Contains("[DEBUG]Vesk/InternalHttpWorkerForm: Invoking request success callback for "))
+        << "every line of a form request carries the form worker's tag";
+    EXPECT_FALSE(capture.Contains("Vesk/InternalHttpWorker: "));
 }
 
 }  // namespace

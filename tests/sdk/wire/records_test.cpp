@@ -93,8 +93,9 @@ TEST(WireRecordsTest, AnswersKeepDefaultsForMissingMembers) {
     const auto values = Json::parse(R"({"data":{"s":"x","n":30,"f":1.5,"b":true,"z":null}})")
                             .get<ConfigResponse>()
                             .Data.value();
-    EXPECT_EQ(values, (ConfigValues{{"s", "x"}, {"n", "30"}, {"f", "1.5"}, {"b", "true"}, {"z", ""}}))
-        << "configuration values are text: bare numbers and flags as their JSON text, null as empty";
+    EXPECT_EQ(values, (ConfigValues{{"s", "x"}, {"n", "30"}, {"f", "1.5"}, {"b", "1"}, {"z", ""}}))
+        << "configuration values are text: bare numbers as their JSON text, flags as 1 or 0, null as empty";
+    EXPECT_EQ(Json::parse(R"({"data":{"b":false}})").get<ConfigResponse>().Data->at("b"), "0");
     EXPECT_FALSE(Json::parse(R"({"data":null})").get<ConfigResponse>().Data.has_value());
     EXPECT_FALSE(Json::parse(R"({})").get<ConfigResponse>().Data.has_value());
 }

@@ -186,7 +186,37 @@ bool AutoplayBot::VisitShop(engine::InputState& input) {
     return true;
 }
 
+bool AutoplayBot::AcceptConsent(engine::InputState& input) {
+    // A person reads a little before each tap: 0.5 s at 60 frames per second.
+    constexpr int kLookFrames = 30;
+    static constexpr const char* kTaps[] = {
+        "GDPRCanvas/InitialScreen/Card/PrivacyToggle", "GDPRCanvas/InitialScreen/Card/AdsToggle",
+        "GDPRCanvas/InitialScreen/Card/AgeToggle", "GDPRCanvas/InitialScreen/Card/Start"};
+    constexpr int kTapCount = int(sizeof kTaps / sizeof kTaps[0]);
+    if (_consentTapDown) {
+        input.TouchUp(0, _finger);
+        _consentTapDown = false;
+        return true;
+    }
+    engine::GameObject* canvas = engine::Runtime::Get().Find("GDPRCanvas");
+    engine::Transform* screen = canvas ? canvas->transform()->Find("InitialScreen") : nullptr;
+    if (!screen || !screen->gameObject()->ActiveInHierarchy()) {
+        _consentStep = 0;
+        _consentFrames = 0;
+        return false;
+    }
+    if (_held || _heldFrames) Release(input);
+    if (++_consentFrames < kLookFrames) return true;
+    _consentFrames = 0;
+    // The start button takes a tap only once the toggles it needs are on; the toggles start off
+    // each time the screen is shown, so a screen shown again is tapped through again.
+    if (TapButton(input, kTaps[_consentStep % kTapCount])) _consentTapDown = true;
+    ++_consentStep;
+    return true;
+}
+
 void AutoplayBot::Pump(engine::InputState& input, int64_t) {
+    if (AcceptConsent(input)) return;
     if (PlayScreens(input)) return;
     if (VisitShop(input)) return;
     if (!_held && PlayLevelEnd(input)) return;

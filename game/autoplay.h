@@ -7,6 +7,8 @@
 // every 1.5 s: its offer first, then the last button it shows (the decline, once it appears).
 // Every kShopEvery levels won, at the start of the next, it opens the shop, turns to the
 // wallpapers and taps the random unlock (which buys one when the coins suffice), then closes it.
+// The first-start consent screen, when it is up, gets what a player who agrees to everything taps:
+// the privacy, ads and age toggles, then the start button.
 // Used by `pinwood --autoplay`, the benchmarks and tests.
 
 #include "engine/input.h"
@@ -53,6 +55,8 @@ class AutoplayBot final : public engine::InputSource {
     bool PlayLevelEnd(engine::InputState& input);
     /// The shop visit, one tap at a time; false when no visit is under way.
     bool VisitShop(engine::InputState& input);
+    /// The first-start consent screen, one tap at a time; false when it is not shown.
+    bool AcceptConsent(engine::InputState& input);
     /// Down on the button at `path` ("Root/Child/Button") when it is shown; false when it is not.
     bool TapButton(engine::InputState& input, const char* path);
 
@@ -69,6 +73,9 @@ class AutoplayBot final : public engine::InputSource {
     int _shopFrames = 0;      ///< frames since the last tap of the visit
     int _shopVisitedAt = -1;  ///< the levels won at the last visit
     bool _shopTapDown = false;
+    int _consentStep = 0;    ///< the next tap on the consent screen
+    int _consentFrames = 0;  ///< frames since its last tap
+    bool _consentTapDown = false;
     int _screenFrames = 0;  ///< frames the level-end screen has been open
     int _screenTaps = 0;
     bool _screenFinger = false;

@@ -315,13 +315,20 @@ void StartGameScenes(Runtime& rt) {
     rt.LoadScene(kLoadingScene);
 }
 
-// One headless frame. Those come as fast as they can, but the loading scene waits on the wall clock
-// for the remote-config answer: its frames keep to real time, so that its eight seconds are real
-// ones and a quick answer is not outrun.
+// One headless frame. Those come as fast as they can, 1/60 s each, but the loading scene waits on
+// the wall clock for the services' answers: its frames are short and each moves the clock by the
+// real time it took, so its eight seconds are real ones, a quick answer is not outrun, and one that
+// comes in a millisecond is taken a millisecond later.
 void StepHeadlessFrame(Runtime& rt) {
-    if (rt.ActiveSceneIndex() == kLoadingScene)
-        std::this_thread::sleep_for(std::chrono::microseconds(1000000 / 60));
-    rt.StepFrame();
+    if (rt.ActiveSceneIndex() != kLoadingScene) {
+        rt.StepFrame();
+        return;
+    }
+    static auto last = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto now = std::chrono::steady_clock::now();
+    rt.StepFrame(std::min(1.0 / 60.0, std::chrono::duration<double>(now - last).count()));
+    last = now;
 }
 
 // Every piece of the level has snapped into place.

@@ -4,6 +4,7 @@
 // same run still ends at once, and what it reported waits in the player's store for the next run.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -11,12 +12,14 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "engine/player_prefs.h"
 #include "engine/runtime.h"
+#include "game/game_config.h"
 #include "game/player_data.h"
 #include "tests/support/child_process.h"
 #include "tests/support/emulator_process.h"
@@ -330,6 +333,156 @@ TEST(PinwoodEndToEnd, WithoutAServiceTheRunEndsWhileTheSdkWaitsForTheInternet) {
         engine::Runtime rt(std::make_unique<engine::ManualClock>(), app);
         EXPECT_EQ(engine::PlayerPrefs::GetString("Vesk.EventData"), "");
     }
+}
+
+// The position of each text in `output`, in the order given; npos for a text missing after the
+// one before it.
+std::vector<size_t> InOrder(const std::string& output, const std::vector<std::string>& texts) {
+    std::vector<size_t> at;
+    size_t from = 0;
+    for (const std::string& t : texts) {
+        from = from == std::string::npos ? from : output.find(t, from);
+        at.push_back(from);
+    }
+    return at;
+}
+
+void ExpectInOrder(const std::string& output, const std::vector<std::string>& texts) {
+    const std::vector<size_t> at = InOrder(output, texts);
+    for (size_t i = 0; i < texts.size(); ++i)
+        EXPECT_NE(at[i], std::string::npos) << "\"" << texts[i] << "\" missing, or before the line above it\n"
+                                            << output;
+}
+
+// As the game ships: the loading scene starts the SDK, which says what it does at info level.
+const Json kShippedStart = {{"DisableAutoInit", true},
+                            {"LogLevel", 2},
+                            {"AndroidBannerAdUnitId", "e2e-banner"},
+                            {"AndroidInterstitialAdUnitId", "e2e-interstitial"},
+                            {"AndroidRewardedVideoAdUnitId", "e2e-rewarded"}};
+
+// A fresh player against the emulator: the loading scene stores the remote tuning (the 240-level
+// order), starts the SDK, and the chain runs through the advertising id, configuration, GA,
+// analytics, consent (not needed) and stepback to the ads; the levels played go past the first 25.
+TEST(PinwoodEndToEnd, AFreshStartRunsTheStartUpChainAndPlaysPastTheFirst25Levels) {
+    ASSERT_FALSE(PinwoodBinary().empty()) << "bin/pinwood not found above the test binary";
+    const std::string key = pinwood_test::RandomPayloadKey();
+    pinwood_test::EmulatorLaunch launch;
+    launch.name = "pinwood-e2e-chain";
+    launch.settings = pinwood_test::EmulatorSettingsJson(key);
+    EmulatorProcess emulator(launch);
+    ASSERT_TRUE(emulator.Ok()) << emulator.Why();
+    const fs::path dir = pinwood_test::FreshDir("pinwood_e2e", "chain");
+    const int levels = kSanitized ? 2 : 27;
+    const GameRun run =
+        PlayLevels(levels, dir / "data",
+                   {"--settings", WriteGameSettings(dir, key, emulator.BaseUrl(), kShippedStart).string()});
+    ASSERT_TRUE(run.status.ExitedWith(0)) << run.output;
+    ExpectInOrder(run.output, {"Success", "Advertising ID Callback ", "Initializing Vesk SDK v",
+                               "GDPR Completed. Needs Consent: False Ads Consent: True", "Ads initialized"});
+    ASSERT_EQ(run.played.size(), static_cast<size_t>(levels)) << run.output;
+    if (!kSanitized) {
+        EXPECT_EQ(run.played.back(), "26") << "the 26th level of the stored order";
+    }
+
+    engine::ApplicationInfo app;
+    app.dataDirectory = (dir / "data").string();
+    engine::Runtime rt(std::make_unique<engine::ManualClock>(), app);
+    pinwood::GameConfigModel stored;
+    std::string why;
+    ASSERT_TRUE(pinwood::GameConfigModel::FromText(
+        engine::PlayerPrefs::GetString(pinwood::GameConfig::kPrefsKey), stored, &why))
+        << why;
+    ASSERT_EQ(stored.LevelOrder.size(), 240u);
+    EXPECT_EQ(stored.LevelOrder[45], 45);
+    EXPECT_EQ(stored.LevelOrder[46], 50) << "46 to 49 are left out";
+    EXPECT_EQ(stored.LevelOrder.back(), 243);
+    // The chain's requests reached the services it calls.
+    std::map<std::string, int> endpoints;
+    for (const Json& r : emulator.Requests()) ++endpoints[r.value("endpoint", "")];
+    for (const char* endpoint : {"RemoteConfig", "GetGameConfig", "Ga", "GDPRGetConsent", "Analytics"})
+        EXPECT_GE(endpoints[endpoint], 1) << endpoint;
+}
+
+// The consent service says consent is needed: the first-start consent screen comes up over the
+// game in the language of its texts, the bot accepts everything, the choice reaches the service
+// and the analytics, and the chain goes on to the ads.
+TEST(PinwoodEndToEnd, ConsentNeededShowsTheScreenAndAcceptingCompletesTheChain) {
+    ASSERT_FALSE(PinwoodBinary().empty()) << "bin/pinwood not found above the test binary";
+    for (const char* language : {"en", "zh"}) {
+        SCOPED_TRACE(language);
+        const std::string key = pinwood_test::RandomPayloadKey();
+        pinwood_test::EmulatorLaunch launch;
+        launch.name = std::string("pinwood-e2e-consent-") + language;
+        launch.settings = pinwood_test::EmulatorSettingsJson(key);
+        EmulatorProcess emulator(launch);
+        ASSERT_TRUE(emulator.Ok()) << emulator.Why();
+        emulator.Admin("PUT", "consent", Json{{"scenario", "needs_consent"}, {"language", language}});
+        const fs::path dir = pinwood_test::FreshDir("pinwood_e2e", std::string("consent-") + language);
+        const GameRun run =
+            PlayLevels(1, dir / "data",
+                       {"--settings", WriteGameSettings(dir, key, emulator.BaseUrl(), kShippedStart).string(),
+                        "--screenshots", (dir / "shots").string()});
+        ASSERT_TRUE(run.status.ExitedWith(0)) << run.output;
+        ExpectInOrder(run.output,
+                      {"Initializing Vesk SDK v", "GDPR Completed. Needs Consent: True Ads Consent: True",
+                       "Ads initialized"});
+        EXPECT_TRUE(fs::exists(dir / "shots" / "level01-id0-start.png"))
+            << "the consent screen over the level";
+
+        const Json sets = emulator.Requests("GDPRSetConsent");
+        ASSERT_EQ(sets.size(), 1u) << sets.dump();
+        EXPECT_EQ(sets[0]["request"].value("ac", false), true) << sets.dump();
+        std::map<std::string, int> types;
+        for (const Json& row : emulator.Admin("GET", "events")) ++types[row.value("event_type", "")];
+        EXPECT_EQ(types["gdpr_consent_screen_show"], 1);
+        EXPECT_EQ(types["gdpr_gave_consent"], 1);
+    }
+}
+
+// No service at start: the game plays while the SDK checks the connection once a second; when
+// the emulator comes up on the address, the chain runs to the ads within the same run.
+TEST(PinwoodEndToEnd, WithTheServicesDownTheGamePlaysAndTheChainCompletesOnceTheyComeUp) {
+    ASSERT_FALSE(PinwoodBinary().empty()) << "bin/pinwood not found above the test binary";
+    const fs::path dir = pinwood_test::FreshDir("pinwood_e2e", "services-come-up");
+    const int port = ClosedPort();
+    ASSERT_GT(port, 0);
+    const std::string key = pinwood_test::RandomPayloadKey();
+    const fs::path settings =
+        WriteGameSettings(dir, key, "http://127.0.0.1:" + std::to_string(port), kShippedStart);
+    // Long enough in frames for the emulator to come up while it runs; it ends by itself.
+    ChildProcess game({PinwoodBinary().string(), "--headless", "--frames", "200000", "--data-dir",
+                       (dir / "data").string(), "--settings", settings.string()},
+                      /*mergeStderr=*/true);
+    ASSERT_TRUE(game.Started()) << game.Why();
+    std::string output;
+    int checks = 0;
+    while (checks < 2) {
+        const std::optional<std::string> line = game.ReadLine();
+        ASSERT_TRUE(line.has_value()) << output;
+        output += *line + "\n";
+        checks += line->find("Not connected...") != std::string::npos;
+    }
+    EXPECT_NE(output.find("pinwood: first level playable"), std::string::npos) << "the game does not wait";
+
+    pinwood_test::EmulatorLaunch launch;
+    launch.name = "pinwood-e2e-comes-up";
+    launch.settings = pinwood_test::EmulatorSettingsJson(key);
+    launch.port = port;
+    EmulatorProcess emulator(launch);
+    ASSERT_TRUE(emulator.Ok()) << emulator.Why();
+    bool adsUp = false;
+    while (!adsUp) {
+        const std::optional<std::string> line = game.ReadLine();
+        ASSERT_TRUE(line.has_value()) << output;
+        output += *line + "\n";
+        adsUp = line->find("Ads initialized") != std::string::npos;
+    }
+    ExpectInOrder(output, {"Checking internet connection...", "Not connected...", "Not connected...",
+                           "Connected to the internet!", "Initializing Vesk SDK v", "Ads initialized"});
+    game.Signal(SIGTERM);
+    game.ReadToEnd();
+    game.Wait();
 }
 
 // A settings file that can't be used stops the start with one line naming the problem, exit 2,

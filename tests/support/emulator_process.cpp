@@ -96,7 +96,8 @@ EmulatorProcess::EmulatorProcess(EmulatorLaunch launch) {
         folder_ = FreshDir("emulator", launch.name + "-" + std::to_string(getpid()));
         ownFolder_ = true;
     }
-    std::vector<std::string> args{bin.string(), "--port", "0", "--data", (folder_ / "data").string()};
+    std::vector<std::string> args{bin.string(), "--port", std::to_string(launch.port), "--data",
+                                  (folder_ / "data").string()};
     fs::path settings = ShippedSettingsFile();
     if (!launch.settings.is_null()) {
         settings = folder_ / "VeskSettings.json";

@@ -50,6 +50,8 @@ struct EmulatorLaunch {
     std::string contract = "strict";
     /// "--import": an export to restore at start.
     std::string importFile;
+    /// The loopback port; 0: a free one the emulator picks.
+    int port = 0;
     /// Its access log on stderr (a line per request); off ("--quiet") unless asked for, so that
     /// tests sending many requests do not fill their output with it.
     bool accessLog = false;

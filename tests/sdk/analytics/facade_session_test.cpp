@@ -127,9 +127,9 @@ TEST_F(FacadeFixture, InitPicksTheTransportByProtocolAndKeepsTheCurrentOneOtherw
     struct Case {
         const char* protocol;
         bool recording;
-        bool grpcNotice;
+        bool notice;  // the factory (the test's) has no transport for it
     };
-    const std::vector<Case> cases = {{"0", true, false}, {"1", false, true}, {"7", false, false}};
+    const std::vector<Case> cases = {{"0", true, false}, {"1", false, true}, {"7", false, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.protocol);
         StartRun();
@@ -141,7 +141,9 @@ TEST_F(FacadeFixture, InitPicksTheTransportByProtocolAndKeepsTheCurrentOneOtherw
         EXPECT_EQ(dynamic_cast<AnalyticsServerDefaultImpl*>(facade.AnalyticsServer.get()) != nullptr,
                   !c.recording);
         EXPECT_EQ(transport->inits, c.recording ? 1 : 0);
-        EXPECT_EQ(log.Contains("gRPC transport is not available"), c.grpcNotice);
+        EXPECT_EQ(
+            log.Contains("No event transport for server_implementation_protocol " + std::string(c.protocol)),
+            c.notice);
         EXPECT_TRUE(facade.DidInit());
     }
 }

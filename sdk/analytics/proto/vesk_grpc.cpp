@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "engine/runtime.h"
+#include "sdk/analytics/proto/tracker_call.h"
 #include "sdk/core/constants.h"
 #include "sdk/core/device_utils.h"
 #include "sdk/core/engine_storage.h"
@@ -17,7 +18,7 @@
 #include "sdk/core/text.h"
 #include "sdk/wire/tracker/tracker_wire.h"
 
-// [SECTION] Calls and outcomes (any thread)
+// [SECTION] Retry log lines (any thread)
 // [SECTION] Lifecycle and channel
 // [SECTION] Sending
 // [SECTION] The offline store
@@ -44,65 +45,12 @@ std::shared_ptr<resilience::PolicyScheduler> ProcessScheduler() {
     return scheduler;
 }
 
-// [SECTION] Calls and outcomes (any thread)
+// [SECTION] Retry log lines (any thread)
 
 std::string ThreadId() {
     std::ostringstream s;
     s << std::this_thread::get_id();
     return s.str();
-}
-
-const char* StatusCodeName(grpc::StatusCode code) {
-    switch (code) {
-        case grpc::StatusCode::OK:
-            return "OK";
-        case grpc::StatusCode::CANCELLED:
-            return "Cancelled";
-        case grpc::StatusCode::UNKNOWN:
-            return "Unknown";
-        case grpc::StatusCode::INVALID_ARGUMENT:
-            return "InvalidArgument";
-        case grpc::StatusCode::DEADLINE_EXCEEDED:
-            return "DeadlineExceeded";
-        case grpc::StatusCode::NOT_FOUND:
-            return "NotFound";
-        case grpc::StatusCode::ALREADY_EXISTS:
-            return "AlreadyExists";
-        case grpc::StatusCode::PERMISSION_DENIED:
-            return "PermissionDenied";
-        case grpc::StatusCode::RESOURCE_EXHAUSTED:
-            return "ResourceExhausted";
-        case grpc::StatusCode::FAILED_PRECONDITION:
-            return "FailedPrecondition";
-        case grpc::StatusCode::ABORTED:
-            return "Aborted";
-        case grpc::StatusCode::OUT_OF_RANGE:
-            return "OutOfRange";
-        case grpc::StatusCode::UNIMPLEMENTED:
-            return "Unimplemented";
-        case grpc::StatusCode::INTERNAL:
-            return "Internal";
-        case grpc::StatusCode::UNAVAILABLE:
-            return "Unavailable";
-        case grpc::StatusCode::DATA_LOSS:
-            return "DataLoss";
-        case grpc::StatusCode::UNAUTHENTICATED:
-            return "Unauthenticated";
-        default:
-            return "Unknown";
-    }
-}
-
-Outcome FromStatus(const grpc::Status& status) {
-    if (status.ok()) return Outcome::Succeeded();
-    Failure f;
-    Failure::Status s;
-    s.code = static_cast<int>(status.error_code());
-    s.codeName = StatusCodeName(status.error_code());
-    s.detail = status.error_message();
-    f.message = "Status(StatusCode=\"" + s.codeName + "\", Detail=\"" + s.detail + "\")";
-    f.status = std::move(s);
-    return Outcome::Failed(std::move(f));
 }
 
 void LogRetry(const Failure& f, int retryCount, PolicyContext& context) {
@@ -115,56 +63,6 @@ void LogRetry(const Failure& f, int retryCount, PolicyContext& context) {
                              tag);
     else
         Log::Instance().Warn(Format("[{0}] RPC: Exception: {1}", ThreadId(), f.message), tag);
-}
-
-// One unary call with its own deadline, cancelled with the token. The request lives in `request`
-// (shared with the caller's closure) until the call completes.
-template <class Request>
-using Starter = void (*)(analyticspb::Tracker::Stub&, grpc::ClientContext*, const Request*,
-                         analyticspb::EventResponse*, std::function<void(grpc::Status)>);
-
-struct CallState {
-    grpc::ClientContext context;
-    analyticspb::EventResponse response;
-    resilience::CancellationRegistration cancel;
-};
-
-template <class Request>
-resilience::Action CallAction(std::shared_ptr<analyticspb::Tracker::Stub> client,
-                              std::shared_ptr<const Request> request, Starter<Request> start) {
-    return [client = std::move(client), request = std::move(request), start](
-               PolicyContext&, const CancellationToken& token, Done done) {
-        if (token.IsCancelled()) return done(Outcome::Cancelled());
-        if (!client) {
-            Failure f;
-            f.message = "No client for the tracker";
-            return done(Outcome::Failed(std::move(f)));
-        }
-        auto call = std::make_shared<CallState>();
-        call->context.set_deadline(std::chrono::system_clock::now() +
-                                   std::chrono::seconds(VeskGRPC::gRPCDeadline));
-        // The registration is dropped when the call completes; until then it keeps the call
-        // reachable for the cancelling thread.
-        call->cancel = token.Register([raw = call.get()] { raw->context.TryCancel(); });
-        start(*client, &call->context, request.get(), &call->response,
-              [call, request, done = std::move(done)](grpc::Status status) mutable {
-                  call->cancel.Reset();
-                  done(FromStatus(status));
-                  // The context owns the call this callback belongs to: it may not go while the
-                  // callback (or the library code around it) runs, so the main thread lets it go.
-                  engine::MainThread::Post([keep = std::move(call)] {});
-              });
-    };
-}
-
-void StartTrack(analyticspb::Tracker::Stub& stub, grpc::ClientContext* c, const analyticspb::Event* r,
-                analyticspb::EventResponse* out, std::function<void(grpc::Status)> f) {
-    stub.async()->Track(c, r, out, std::move(f));
-}
-
-void StartTrackAll(analyticspb::Tracker::Stub& stub, grpc::ClientContext* c, const analyticspb::Events* r,
-                   analyticspb::EventResponse* out, std::function<void(grpc::Status)> f) {
-    stub.async()->TrackAll(c, r, out, std::move(f));
 }
 
 }  // namespace
@@ -333,8 +231,7 @@ std::shared_ptr<VeskGRPC::SendResult> VeskGRPC::SendAsync(const analyticspb::Eve
     context->Items[kOperationItem] = std::string("SendAsync");
     auto request = std::make_shared<const analyticspb::Event>(ev);
     _policy->Execute(context, _cancellation.Token(),
-                     CallAction<analyticspb::Event>(_trackerClient, request, StartTrack),
-                     [result](const Outcome& o) {
+                     TrackCall(_trackerClient, std::move(request), gRPCDeadline), [result](const Outcome& o) {
                          const bool ok = o.IsSuccess();
                          engine::MainThread::Post([result, ok] {
                              result->delivered = ok;
@@ -352,7 +249,7 @@ std::shared_ptr<VeskGRPC::SendResult> VeskGRPC::SendAllAsync(const std::vector<a
     auto request = std::make_shared<analyticspb::Events>();
     for (const analyticspb::Event& e : batch) *request->add_events() = e;
     _policy->Execute(context, _cancellationAll.Token(),
-                     CallAction<analyticspb::Events>(_trackerClient, std::move(request), StartTrackAll),
+                     TrackAllCall(_trackerClient, std::move(request), gRPCDeadline),
                      [result](const Outcome& o) {
                          const bool ok = o.IsSuccess();
                          engine::MainThread::Post([result, ok] {

@@ -7,6 +7,8 @@
 #include <algorithm>
 
 #include "facade_fixture.h"
+#include "sdk/analytics/analytics_server_grpc.h"
+#include "sdk/analytics/analytics_server_http.h"
 #include "sdk/analytics/events/events.h"
 #include "sdk/core/constants.h"
 #include "sdk/core/engine_storage.h"
@@ -145,6 +147,22 @@ TEST_F(FacadeFixture, InitPicksTheTransportByProtocolAndKeepsTheCurrentOneOtherw
             log.Contains("No event transport for server_implementation_protocol " + std::string(c.protocol)),
             c.notice);
         EXPECT_TRUE(facade.DidInit());
+    }
+}
+
+TEST_F(FacadeFixture, TheShippedFactoryGivesTheGrpcTransportForProtocol1) {
+    vesk::analytics::VeskAnalytics::SetTransportFactory(nullptr);
+    for (const auto& [protocol, grpc] : {std::pair{"0", false}, std::pair{"1", true}}) {
+        SCOPED_TRACE(protocol);
+        StartRun();
+        Configure({{"server_implementation_protocol", protocol}});
+        VeskAnalytics& facade = Started();
+        EXPECT_EQ(
+            dynamic_cast<vesk::analytics::AnalyticsServergRPCImpl*>(facade.AnalyticsServer.get()) != nullptr,
+            grpc);
+        EXPECT_EQ(
+            dynamic_cast<vesk::analytics::AnalyticsServerHttpImpl*>(facade.AnalyticsServer.get()) != nullptr,
+            !grpc);
     }
 }
 

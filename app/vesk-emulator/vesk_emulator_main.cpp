@@ -85,8 +85,10 @@ std::string FaultKeys(size_t width) {
         const std::string name(vesk::emulator::kServices[i].name);
         words.push_back((i == 0 ? "(" : "") + name + (i + 1 < vesk::emulator::kServices.size() ? "," : ")"));
     }
-    for (const char* word : {"or", "all.", "A", "request", "takes", "its", "endpoint's", "fault,", "else",
-                             "its", "service's,", "else", "the", "one", "for", "all."})
+    for (const char* word :
+         {"or",       "all;",       "the",     "gRPC",  "tracker's", "Track,",     "TrackAll", "or",
+          "tracker.", "A",          "request", "takes", "its",       "endpoint's", "fault,",   "else",
+          "its",      "service's,", "else",    "the",   "one",       "for",        "all."})
         words.emplace_back(word);
     std::string out, line;
     for (const std::string& word : words) {
@@ -116,8 +118,8 @@ std::string DefaultDataDir() {
 int main(int argc, char** argv) {
     CLI::App app{
         "Local emulator of the Vesk publisher services (consent, configuration, analytics, identity,\n"
-        "cross-promotion, prediction, GA, stepback, remote config) on 127.0.0.1. Admin API under "
-        "/_emulator/.\n"
+        "cross-promotion, prediction, GA, stepback, remote config, and the gRPC tracker over TLS) on\n"
+        "127.0.0.1. Admin API under /_emulator/.\n"
         "Admin requests need the Host 127.0.0.1:PORT or localhost:PORT and no foreign Origin; PUT, PATCH,\n"
         "POST and DELETE also send JSON (application/json) and the header X-Emulator-Token: TOKEN, the\n"
         "token on the second line of output (and in DATA/admin-token).\n"

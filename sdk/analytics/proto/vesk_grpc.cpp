@@ -113,6 +113,8 @@ void VeskGRPC::Awake() {
 
     const Settings& settings = Settings::Instance();
     _analyticsUrl = settings.TrackerAddress;
+    if (_analyticsUrl.empty())
+        Log::Instance().Error("No TrackerAddress in the settings: events cannot be delivered", "Awake");
     grpc::SslCredentialsOptions tls;  // no client certificate
     if (!settings.TrackerRootCertificates.empty()) {
         std::ifstream in(settings.TrackerRootCertificates, std::ios::binary);

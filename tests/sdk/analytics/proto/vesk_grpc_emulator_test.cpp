@@ -119,18 +119,24 @@ TEST_F(GrpcEmulatorTest, AWrongTrustRootIsRefusedAndRetriedNeverDelivered) {
     const std::string untrusted =
         (std::filesystem::path(emulator.TrackerCertificate()).parent_path() / "untrusted.crt").string();
     ASSERT_TRUE(std::filesystem::exists(untrusted));
-    GrpcWorld w(emulator.TrackerAddress(), untrusted);
-    VeskGRPC& grpc = w.Start();
-    w.Online(true);
-    engine::LogCapture log;
-    grpc.Send(WireEvent(1));
-    ASSERT_TRUE(w.StepUntil([&] { return log.Contains("Retrying 1"); }));
-    w.Advance(VeskGRPC::RetryWaitTime);
-    ASSERT_TRUE(w.StepUntil([&] { return log.Contains("Retrying 2"); }));
-    EXPECT_TRUE(log.Contains("RPC: Exception: Unavailable"));
-    EXPECT_FALSE(log.Contains("Sent event"));
-    EXPECT_EQ(Calls(), 0u) << "the handshake fails before any call reaches the tracker";
-    EXPECT_EQ(emulator.Events().size(), 0u);
+    // Another certificate, or a file that cannot be read (which must not fall back to the
+    // system's roots).
+    for (const std::string& roots : {untrusted, untrusted + ".missing"}) {
+        SCOPED_TRACE(roots);
+        GrpcWorld w(emulator.TrackerAddress(), roots);
+        engine::LogCapture log;
+        VeskGRPC& grpc = w.Start();
+        w.Online(true);
+        grpc.Send(WireEvent(1));
+        ASSERT_TRUE(w.StepUntil([&] { return log.Contains("Retrying 1"); }));
+        w.Advance(VeskGRPC::RetryWaitTime);
+        ASSERT_TRUE(w.StepUntil([&] { return log.Contains("Retrying 2"); }));
+        EXPECT_TRUE(log.Contains("RPC: Exception: Unavailable"));
+        EXPECT_FALSE(log.Contains("Sent event"));
+        EXPECT_EQ(log.Contains("Cannot read the tracker's trust roots"), roots != untrusted);
+        EXPECT_EQ(Calls(), 0u) << "the handshake fails before any call reaches the tracker";
+        EXPECT_EQ(emulator.Events().size(), 0u);
+    }
 }
 
 TEST_F(GrpcEmulatorTest, QuitInARetryWaitKeepsEveryUndeliveredEventForTheNextStart) {

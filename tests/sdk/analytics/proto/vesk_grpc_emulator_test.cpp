@@ -72,6 +72,11 @@ TEST_F(GrpcEmulatorTest, OfflineEventsGoAsOneBatchBeforeTheNextEventAndAnIdIsSen
     grpc.Send(WireEvent(2));
     StaysAt(w, 2);
     EXPECT_FALSE(log.Contains("Sending event"));
+
+    // Quit: nothing left to keep, and the ready channel is shut down.
+    w.rt.Quit();
+    EXPECT_FALSE(GrpcWorld::StoreExists());
+    EXPECT_TRUE(log.Contains("Disconnecting from Tracker"));
 }
 
 TEST_F(GrpcEmulatorTest, TheBreakerHoldsAttemptsOffTheNetworkAndEachCallHasItsOwnDeadline) {

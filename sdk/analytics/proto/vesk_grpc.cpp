@@ -27,8 +27,6 @@ namespace vesk::analytics {
 
 namespace {
 
-using resilience::CancellationToken;
-using resilience::Done;
 using resilience::Failure;
 using resilience::Outcome;
 using resilience::PolicyContext;
@@ -56,7 +54,7 @@ std::string ThreadId() {
 void LogRetry(const Failure& f, int retryCount, PolicyContext& context) {
     std::string tag = "SendAsync";
     if (const auto it = context.Items.find(kOperationItem); it != context.Items.end())
-        tag = std::any_cast<std::string>(it->second);
+        if (const auto* name = std::any_cast<std::string>(&it->second)) tag = *name;
     if (f.status)
         Log::Instance().Warn(Format("[{0}] RPC: Exception: {1} - {2} - {3} - Retrying {4}", ThreadId(),
                                     f.status->codeName, f.status->detail, f.message, retryCount),

@@ -38,6 +38,7 @@
 #include "emulator/json_depth.h"
 #include "emulator/saved_state.h"
 #include "emulator/scenario.h"
+#include "emulator/tracker_server.h"
 #include "sdk/crypto/crpyto.h"
 
 namespace vesk::emulator {
@@ -483,6 +484,8 @@ struct Emulator::State {
     uint64_t savedChanges = 0;
 
     HttpServer server;
+    TrackerServer tracker;
+    std::string trackerCert;
     std::thread thread;
     int port = 0;
     bool started = false;
@@ -518,6 +521,8 @@ struct Emulator::State {
     enum class Faulted { Handled, Serve, ServeThenFail };
     Faulted ApplyFault(const Route& route, const httplib::Request& req, httplib::Response& res, Json& entry,
                        Fault* lost);
+    // The fault of a tracker call and whether it fails, counted like ApplyFault's; none without one.
+    std::optional<std::pair<Fault, bool>> TrackerFault(const std::string& method);
     // Holds a hung request until its client leaves, the server stops or the hang limit passes.
     void Hang(const httplib::Request& req);
     // Writes the scenario's state to the data folder (none in memory) when it changed.
@@ -640,6 +645,28 @@ void Emulator::State::Hang(const httplib::Request& req) {
     // The client's hang-up is seen by polling its socket; the server's stop wakes the wait at once.
     while (!stopping && std::chrono::steady_clock::now() < until && !(fd >= 0 && PeerClosed(fd)))
         wake.wait_for(lock, std::chrono::milliseconds(50), [this] { return stopping; });
+}
+
+std::optional<std::pair<Fault, bool>> Emulator::State::TrackerFault(const std::string& method) {
+    Fault fault;
+    bool fails = false, counted = false;
+    {
+        std::lock_guard lock(mutex);
+        Fault* active = scenario.FaultFor(method, "tracker");
+        if (!active) return std::nullopt;
+        fault = *active;
+        if (active->outage || active->hang) {
+        } else if (active->failNext > 0) {
+            fails = counted = true;
+            --active->failNext;
+            ++stateChanges;
+        } else {
+            fails = fault.errorRate > 0 &&
+                    std::uniform_real_distribution<double>(0.0, 1.0)(rng) < fault.errorRate;
+        }
+    }
+    if (counted) SaveState();
+    return std::make_pair(fault, fails);
 }
 
 Emulator::State::Faulted Emulator::State::ApplyFault(const Route& route, const httplib::Request& req,
@@ -1178,7 +1205,8 @@ void Emulator::State::HandleAdmin(const httplib::Request& req, httplib::Response
     }
     if (StartsWith(route, "faults/")) {
         const std::string service = route.substr(std::string_view("faults/").size());
-        if (!IsFaultKey(service)) return SetAdminError(res, 404, "no endpoint or service named " + service);
+        if (!IsFaultKey(service) && !IsTrackerFaultKey(service))
+            return SetAdminError(res, 404, "no endpoint or service named " + service);
         if (method == "PUT") {
             const std::optional<Json> json = body();
             if (!json) return;
@@ -1260,6 +1288,12 @@ Emulator::Emulator(EmulatorOptions options) : state_(std::make_unique<State>()) 
 Emulator::~Emulator() {
     Stop();
 }
+
+namespace {
+
+bool StartTracker(Emulator::State& s, std::string* error);
+
+}  // namespace
 
 bool Emulator::Start(std::string* error) {
     State& s = *state_;
@@ -1501,6 +1535,12 @@ bool Emulator::Start(std::string* error) {
         if (s.thread.joinable()) s.thread.join();
         return fail("the server did not start");
     }
+    if (!StartTracker(s, error)) {
+        s.server.stop();
+        CloseConnections(s.port);
+        if (s.thread.joinable()) s.thread.join();
+        return false;
+    }
     s.running = true;
     s.SaveState();
     return true;
@@ -1514,6 +1554,7 @@ void Emulator::Stop() {
         s.stopping = true;
     }
     s.wake.notify_all();
+    s.tracker.Stop();
     s.server.stop();
     // Idle keep-alive connections would otherwise hold the server's threads for seconds.
     CloseConnections(s.port);
@@ -1533,5 +1574,44 @@ const std::string& Emulator::AdminToken() const {
 std::string Emulator::ServiceUrl(ServiceId service) const {
     return state_->ServiceUrl(service);
 }
+int Emulator::TrackerPort() const {
+    return state_->tracker.Port();
+}
+std::string Emulator::TrackerCertificateFile() const {
+    return state_->trackerCert;
+}
+std::string Emulator::DefaultTrackerCertificateFile() {
+    return std::string(VESK_EMULATOR_TLS_DIR) + "/tracker.crt";
+}
+std::string Emulator::DefaultTrackerKeyFile() {
+    return std::string(VESK_EMULATOR_TLS_DIR) + "/tracker.key";
+}
+
+namespace {
+
+bool StartTracker(Emulator::State& s, std::string* error) {
+    const std::optional<int> port =
+        s.options.trackerPort ? s.options.trackerPort
+                              : (s.options.port == 0 ? std::optional<int>(0) : s.settings.trackerPort);
+    if (!port) {
+        if (error) *error = "no tracker port: give one, or name it in the settings' TrackerAddress";
+        return false;
+    }
+    s.trackerCert = s.options.trackerCertFile.empty() ? Emulator::DefaultTrackerCertificateFile()
+                                                      : s.options.trackerCertFile;
+    const std::string key =
+        s.options.trackerKeyFile.empty() ? Emulator::DefaultTrackerKeyFile() : s.options.trackerKeyFile;
+    TrackerServer::Hooks hooks;
+    hooks.fault = [&s](const std::string& method) { return s.TrackerFault(method); };
+    hooks.store = [&s](const std::string& id, const std::string& type, const Json& event, std::string* why) {
+        std::optional<bool> fresh = s.store->Add(id, type, event, NowMs(), why);
+        if (!fresh) LogError("vesk-emulator: the event store failed: " + *why);
+        return fresh;
+    };
+    hooks.record = [&s](Json entry) { s.Record(std::move(entry)); };
+    return s.tracker.Start(*port, s.trackerCert, key, std::move(hooks), error);
+}
+
+}  // namespace
 
 }  // namespace vesk::emulator

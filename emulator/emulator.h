@@ -16,10 +16,10 @@
 //   prediction     POST /prediction/v1/p, /prediction/v1/d LtvRange, D0Range
 //   ga             POST /ga/v1                             Ga
 //   remote_config  GET|POST /remote-config/fetch           RemoteConfig: {"entries": {key: text}}
-//   tracker        not served yet. The gRPC tracker (setting TrackerAddress) will be a second server
-//                  of this class, beside the HTTP one (emulator/tracker_server.*), started and stopped
-//                  with it, sharing the event store, the request log and the faults (service
-//                  "tracker").
+//   tracker        gRPC analyticspb.Tracker over TLS on a port of its own (the setting TrackerAddress
+//                  names the default): emulator/tracker_server.h. Started and stopped with the HTTP
+//                  server, sharing the event store, the request log and the faults (keys "tracker",
+//                  "Track", "TrackAll").
 //
 // A request body is the raw text (raw worker) or the multipart field "data" (form worker): a
 // Base64 payload, or plain JSON when the scenario accepts plain bodies. An empty body is a request
@@ -113,6 +113,11 @@ struct EmulatorOptions {
     /// (status 0: cut off without an answer). Never a body, a query, a header or a key. The
     /// executable turns it on unless --quiet.
     bool accessLog = false;
+    /// The tracker's port; none: 0 (a free one) when `port` is 0, else the settings'
+    /// TrackerAddress port.
+    std::optional<int> trackerPort;
+    /// The tracker's PEM certificate and key; empty: the pair the build generated.
+    std::string trackerCertFile, trackerKeyFile;
 };
 
 class Emulator {
@@ -138,6 +143,13 @@ class Emulator {
     /// Base URL of a service on this emulator ("http://127.0.0.1:PORT/analytics"); empty when the
     /// settings do not serve it.
     std::string ServiceUrl(ServiceId service) const;
+    /// The tracker's port (after a successful Start).
+    int TrackerPort() const;
+    /// The certificate the tracker serves with: the trust root a client needs.
+    std::string TrackerCertificateFile() const;
+    /// The certificate and key the build generated (empty when the build made none).
+    static std::string DefaultTrackerCertificateFile();
+    static std::string DefaultTrackerKeyFile();
 
     struct State;
 

@@ -122,6 +122,16 @@ std::optional<EmulatorSettings> EmulatorSettings::FromJson(const nlohmann::json&
         }
     }
     if (portsAgree) out.port = firstPort;  // when they disagree there is no default port
+    // "TrackerAddress": "host:port" of the gRPC tracker; only its port matters here.
+    if (auto tracker = json.find("TrackerAddress"); tracker != json.end() && tracker->is_string()) {
+        const std::string address = tracker->get<std::string>();
+        const size_t colon = address.rfind(':');
+        int port = 0;
+        const char* digits = address.c_str() + (colon == std::string::npos ? address.size() : colon + 1);
+        const auto [end, ec] = std::from_chars(digits, address.c_str() + address.size(), port);
+        if (colon != std::string::npos && ec == std::errc() && *end == '\0' && port > 0 && port <= 65535)
+            out.trackerPort = port;
+    }
     return out;
 }
 

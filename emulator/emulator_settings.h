@@ -25,6 +25,8 @@ struct EmulatorSettings {
     std::string gameId;
     /// The port the service URLs name, when they agree on one (the emulator's default port).
     std::optional<int> port;
+    /// The port of "TrackerAddress" ("host:port"), the tracker's default port; none without one.
+    std::optional<int> trackerPort;
 
     /// Reads the settings object. Fails (with the reason) on a missing or wrong-length key, a URL
     /// that is not http://host[:port]/path, a prefix that two services share, or one that would

@@ -101,8 +101,10 @@ std::string FaultKeys(size_t width) {
         const std::string name(vesk::emulator::kServices[i].name);
         words.push_back((i == 0 ? "(" : "") + name + (i + 1 < vesk::emulator::kServices.size() ? "," : ")"));
     }
-    for (const char* word : {"or", "all.", "A", "request", "takes", "its", "endpoint's", "fault,", "else",
-                             "its", "service's,", "else", "the", "one", "for", "all."})
+    for (const char* word :
+         {"or",       "all;",       "the",     "gRPC",  "tracker's", "Track,",     "TrackAll", "or",
+          "tracker.", "A",          "request", "takes", "its",       "endpoint's", "fault,",   "else",
+          "its",      "service's,", "else",    "the",   "one",       "for",        "all."})
         words.emplace_back(word);
     std::string out, line;
     for (const std::string& word : words) {
@@ -132,8 +134,8 @@ std::string DefaultDataDir() {
 int main(int argc, char** argv) {
     CLI::App app{
         "Local emulator of the Vesk publisher services (consent, configuration, analytics, identity,\n"
-        "cross-promotion, prediction, GA, stepback, remote config) on 127.0.0.1. Admin API under "
-        "/_emulator/.\n"
+        "cross-promotion, prediction, GA, stepback, remote config, and the gRPC tracker over TLS) on\n"
+        "127.0.0.1. Admin API under /_emulator/.\n"
         "Admin requests need the Host 127.0.0.1:PORT or localhost:PORT and no foreign Origin; PUT, PATCH,\n"
         "POST and DELETE also send JSON (application/json) and the header X-Emulator-Token: TOKEN, the\n"
         "token on the second line of output (and in DATA/admin-token).\n"
@@ -148,6 +150,16 @@ int main(int argc, char** argv) {
         ->check(CLI::ExistingFile);
     app.add_option("--port", port, "port on 127.0.0.1; 0 picks a free one (default: the settings' port)")
         ->check(CLI::Range(0, 65535));
+    int trackerPort = -1;
+    app.add_option("--tracker-port", trackerPort,
+                   "port of the gRPC tracker (TLS) on 127.0.0.1; 0 picks a free one\n"
+                   "(default: 0 with --port 0, else the settings' TrackerAddress port)")
+        ->check(CLI::Range(0, 65535));
+    app.add_option("--tracker-cert", options.trackerCertFile,
+                   "the tracker's PEM certificate (default: the one the build generated)")
+        ->check(CLI::ExistingFile);
+    app.add_option("--tracker-key", options.trackerKeyFile, "the tracker's PEM key (with --tracker-cert)")
+        ->check(CLI::ExistingFile);
     app.add_option("--data", options.dataDir,
                    "data folder: the event database, the kept state, the admin token\n"
                    "(\"\": keep everything in memory)")
@@ -172,6 +184,7 @@ int main(int argc, char** argv) {
     app.footer(std::string(kAdminRoutes) + "\n" + FaultKeys(98) + kFaultFields);
     CLI11_PARSE(app, argc, argv);
     if (port >= 0) options.port = port;
+    if (trackerPort >= 0) options.trackerPort = trackerPort;
     options.accessLog = !quiet;
     if (seedOption->count() > 0) options.seed = seed;
     if (!contract.empty()) options.contract = vesk::emulator::ContractModeByName(contract);
@@ -196,6 +209,9 @@ int main(int argc, char** argv) {
     std::printf("vesk-emulator listening on %s\n", emulator.BaseUrl().c_str());
     // Tools read the token from here or from <data>/admin-token; mutating admin calls send it.
     std::printf("vesk-emulator admin token: %s\n", emulator.AdminToken().c_str());
+    // The gRPC tracker (TLS; its certificate is the trust root clients need).
+    std::printf("vesk-emulator tracker listening on 127.0.0.1:%d (TLS, certificate %s)\n",
+                emulator.TrackerPort(), emulator.TrackerCertificateFile().c_str());
     std::fflush(stdout);
 
     int received = 0;

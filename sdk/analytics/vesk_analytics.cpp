@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/object.h"
+#include "sdk/analytics/analytics_server_grpc.h"
 #include "sdk/analytics/analytics_server_http.h"
 #include "sdk/analytics/events/events.h"
 #include "sdk/analytics/mobile_analytics_handler.h"
@@ -22,10 +23,11 @@ namespace {
 
 using K = GlobalConfigKeys;
 
-// The gRPC transport is not part of this build: protocol 1 keeps the current transport.
 std::unique_ptr<IAnalyticsServer> DefaultTransport(int32_t protocol) {
     if (protocol == static_cast<int32_t>(HttpServerImplementationProtocol::HTTP))
         return std::make_unique<AnalyticsServerHttpImpl>();
+    if (protocol == static_cast<int32_t>(HttpServerImplementationProtocol::gRPC))
+        return std::make_unique<AnalyticsServergRPCImpl>();
     return nullptr;
 }
 
@@ -177,11 +179,12 @@ void VeskAnalytics::Init() {
     const int32_t protocol = config.GetIntValue(K::HttpServerImplementationProtocol);
     if (std::unique_ptr<IAnalyticsServer> transport = Factory()(protocol)) {
         AnalyticsServer = std::move(transport);
-    } else if (protocol == static_cast<int32_t>(HttpServerImplementationProtocol::gRPC) &&
-               !_grpcNoticeLogged) {
-        _grpcNoticeLogged = true;
+    } else if (!_transportNoticeLogged) {
+        _transportNoticeLogged = true;
         Log::Instance().Warn(
-            "The gRPC transport is not available in this build; keeping the current transport", "Init");
+            Format("No event transport for server_implementation_protocol {0}; keeping the current transport",
+                   protocol),
+            "Init");
     }
     AnalyticsServer->Init();
 

@@ -121,8 +121,8 @@ class VeskAnalytics final : public AutoSceneSingleton<VeskAnalytics>, public Ana
     /// conversion routine when its trigger is the level event; until then nothing runs.
     std::function<void()> LTVLevelEventTrigger;
 
-    /// Where Init's transport comes from: protocol 0 gives the HTTP transport, 1 (gRPC) and any
-    /// other value keep the current one. Tests install their own; null restores the default.
+    /// Where Init's transport comes from: protocol 0 gives the HTTP transport, 1 the gRPC one, and
+    /// any other value keeps the current one. Tests install their own; null restores the default.
     static void SetTransportFactory(TransportFactory factory);
 
     // ---- ad bookkeeping (the ads report here; nothing before Init) ------------------------
@@ -220,7 +220,7 @@ class VeskAnalytics final : public AutoSceneSingleton<VeskAnalytics>, public Ana
     int32_t _sessionCurrentFailedLevelCount = 0;
     std::unique_ptr<MobileAnalyticsHandler> _mobileAnalytics;
     int _configFetchedToken = 0;
-    bool _grpcNoticeLogged = false;
+    bool _transportNoticeLogged = false;
     bool _didInit = false;
 };
 

@@ -144,6 +144,19 @@ EmulatorProcess::EmulatorProcess(EmulatorLaunch launch) {
         return;
     }
     token_ = tokenLine.substr(tokenPrefix.size());
+    // The third its tracker: "vesk-emulator tracker listening on 127.0.0.1:PORT (TLS, certificate FILE)".
+    const std::string trackerLine = child_->ReadLine().value_or("");
+    const std::string trackerPrefix = "vesk-emulator tracker listening on ", certPrefix = "certificate ";
+    const size_t space = trackerLine.find(' ', trackerPrefix.size());
+    const size_t cert = trackerLine.find(certPrefix);
+    if (trackerLine.rfind(trackerPrefix, 0) != 0 || space == std::string::npos || cert == std::string::npos ||
+        trackerLine.back() != ')') {
+        why_ = "vesk-emulator did not print its tracker; its third line: \"" + trackerLine + "\"";
+        return;
+    }
+    trackerAddress_ = trackerLine.substr(trackerPrefix.size(), space - trackerPrefix.size());
+    trackerCert_ =
+        trackerLine.substr(cert + certPrefix.size(), trackerLine.size() - 1 - cert - certPrefix.size());
     base_ = line.substr(prefix.size());
     port_ = std::atoi(base_.substr(base_.rfind(':') + 1).c_str());
 }

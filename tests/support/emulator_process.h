@@ -1,7 +1,7 @@
 #pragma once
 // The emulator for tests and benchmarks: the real vesk-emulator executable as its own process, on
-// a free loopback port ("--port 0", the address read from its first line), with its own data
-// folder, stopped with SIGTERM when the handle goes. Its own process keeps its cipher key, its
+// a free loopback port ("--port 0", the address read from its first line, the tracker's from its third), with
+// its own data folder, stopped with SIGTERM when the handle goes. Its own process keeps its cipher key, its
 // log and its threads apart from the code under test, as on a player's machine. Plus a small
 // client for its admin API (plain JSON).
 //
@@ -75,6 +75,10 @@ class EmulatorProcess {
     pid_t Pid() const { return child_ ? child_->Pid() : -1; }
     /// What its second line printed; sent by Admin() on every call but GET.
     const std::string& AdminToken() const { return token_; }
+    /// Its gRPC tracker, from its third line: "127.0.0.1:PORT", and the certificate it serves
+    /// with (the trust root a client needs).
+    const std::string& TrackerAddress() const { return trackerAddress_; }
+    const std::string& TrackerCertificate() const { return trackerCert_; }
     /// Holds data/ (the event store) and the settings file it was given.
     const std::filesystem::path& Folder() const { return folder_; }
 
@@ -103,6 +107,7 @@ class EmulatorProcess {
     bool ownFolder_ = false;
     std::string base_;
     std::string token_;
+    std::string trackerAddress_, trackerCert_;
     int port_ = 0;
     std::string why_;
 };

@@ -7,6 +7,8 @@
 #include <algorithm>
 
 #include "facade_fixture.h"
+#include "sdk/analytics/analytics_server_grpc.h"
+#include "sdk/analytics/analytics_server_http.h"
 #include "sdk/analytics/events/events.h"
 #include "sdk/core/constants.h"
 #include "sdk/core/engine_storage.h"
@@ -127,9 +129,9 @@ TEST_F(FacadeFixture, InitPicksTheTransportByProtocolAndKeepsTheCurrentOneOtherw
     struct Case {
         const char* protocol;
         bool recording;
-        bool grpcNotice;
+        bool notice;  // the factory (the test's) has no transport for it
     };
-    const std::vector<Case> cases = {{"0", true, false}, {"1", false, true}, {"7", false, false}};
+    const std::vector<Case> cases = {{"0", true, false}, {"1", false, true}, {"7", false, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.protocol);
         StartRun();
@@ -141,8 +143,26 @@ TEST_F(FacadeFixture, InitPicksTheTransportByProtocolAndKeepsTheCurrentOneOtherw
         EXPECT_EQ(dynamic_cast<AnalyticsServerDefaultImpl*>(facade.AnalyticsServer.get()) != nullptr,
                   !c.recording);
         EXPECT_EQ(transport->inits, c.recording ? 1 : 0);
-        EXPECT_EQ(log.Contains("gRPC transport is not available"), c.grpcNotice);
+        EXPECT_EQ(
+            log.Contains("No event transport for server_implementation_protocol " + std::string(c.protocol)),
+            c.notice);
         EXPECT_TRUE(facade.DidInit());
+    }
+}
+
+TEST_F(FacadeFixture, TheShippedFactoryGivesTheGrpcTransportForProtocol1) {
+    vesk::analytics::VeskAnalytics::SetTransportFactory(nullptr);
+    for (const auto& [protocol, grpc] : {std::pair{"0", false}, std::pair{"1", true}}) {
+        SCOPED_TRACE(protocol);
+        StartRun();
+        Configure({{"server_implementation_protocol", protocol}});
+        VeskAnalytics& facade = Started();
+        EXPECT_EQ(
+            dynamic_cast<vesk::analytics::AnalyticsServergRPCImpl*>(facade.AnalyticsServer.get()) != nullptr,
+            grpc);
+        EXPECT_EQ(
+            dynamic_cast<vesk::analytics::AnalyticsServerHttpImpl*>(facade.AnalyticsServer.get()) != nullptr,
+            !grpc);
     }
 }
 

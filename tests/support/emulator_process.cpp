@@ -96,8 +96,9 @@ EmulatorProcess::EmulatorProcess(EmulatorLaunch launch) {
         folder_ = FreshDir("emulator", launch.name + "-" + std::to_string(getpid()));
         ownFolder_ = true;
     }
-    std::vector<std::string> args{bin.string(), "--port", std::to_string(launch.port), "--data",
-                                  (folder_ / "data").string()};
+    // The tracker on a free port whatever the main port is.
+    std::vector<std::string> args{bin.string(), "--port", std::to_string(launch.port), "--tracker-port",
+                                  "0",          "--data", (folder_ / "data").string()};
     fs::path settings = ShippedSettingsFile();
     if (!launch.settings.is_null()) {
         settings = folder_ / "VeskSettings.json";

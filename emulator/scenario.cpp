@@ -12,6 +12,7 @@
 
 #include "emulator/json_depth.h"
 #include "emulator/services.h"
+#include "emulator/tracker_server.h"
 
 namespace vesk::emulator {
 
@@ -396,7 +397,7 @@ bool Scenario::ApplyFile(const std::string& file, std::string* error,
 }
 
 bool IsFaultKey(const std::string& name) {
-    return name == kAllServices || ServiceByName(name) || EndpointService(name);
+    return name == kAllServices || ServiceByName(name) || EndpointService(name) || IsTrackerFaultKey(name);
 }
 
 Fault* Scenario::FaultFor(const std::string& endpoint, const std::string& service) {

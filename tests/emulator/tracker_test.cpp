@@ -89,4 +89,18 @@ TEST_F(EmulatorTracker, FaultsBecomeStatuses) {
     EXPECT_EQ(Track(*stub, "g-1"), grpc::StatusCode::OK);
 }
 
+// The tracker's fault keys are kept across a restart like the others, and a scenario document may
+// name them.
+TEST_F(EmulatorTracker, ItsFaultsAreKeptAndTakenFromAScenario) {
+    Start();
+    Admin("PUT", "faults/Track", Json{{"status", 503}});
+    Start();  // over the same data
+    EXPECT_EQ(Admin("GET", "faults")["Track"]["status"], 503);
+    EXPECT_EQ(Track(*Stub(), "g-kept"), grpc::StatusCode::UNAVAILABLE);
+
+    Admin("POST", "scenario", Json{{"faults", {{"tracker", {{"outage", true}}}, {"Track", nullptr}}}});
+    EXPECT_EQ(Admin("GET", "faults")["tracker"]["outage"], true);
+    EXPECT_EQ(Track(*Stub(), "g-scenario"), grpc::StatusCode::UNAVAILABLE);
+}
+
 }  // namespace

@@ -14,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -483,6 +484,41 @@ TEST(PinwoodEndToEnd, WithTheServicesDownTheGamePlaysAndTheChainCompletesOnceThe
     game.Signal(SIGTERM);
     game.ReadToEnd();
     game.Wait();
+}
+
+// The configuration service picks the gRPC protocol: the game's events reach the emulator's TLS
+// tracker (trusting the emulator's certificate), each stored once, and none goes over HTTP.
+TEST(PinwoodEndToEnd, WithTheGrpcProtocolTheGamesEventsArriveThroughTheTracker) {
+    ASSERT_FALSE(PinwoodBinary().empty()) << "bin/pinwood not found above the test binary";
+    const std::string key = pinwood_test::RandomPayloadKey();
+    pinwood_test::EmulatorLaunch launch;
+    launch.name = "pinwood-e2e-grpc";
+    launch.settings = pinwood_test::EmulatorSettingsJson(key);
+    EmulatorProcess emulator(launch);
+    ASSERT_TRUE(emulator.Ok()) << emulator.Why();
+    emulator.Admin("PATCH", "answers/GetGameConfig",
+                   Json{{"data", {{"server_implementation_protocol", "1"}}}});
+    const fs::path dir = pinwood_test::FreshDir("pinwood_e2e", "grpc");
+    Json settings = kShippedStart;
+    settings["TrackerAddress"] = emulator.TrackerAddress();
+    settings["TrackerRootCertificates"] = emulator.TrackerCertificate();
+    const GameRun run = PlayTwoLevels(
+        dir / "data", {"--settings", WriteGameSettings(dir, key, emulator.BaseUrl(), settings).string()});
+    ASSERT_TRUE(run.status.ExitedWith(0)) << run.output;
+
+    std::set<std::string> carried;  // event ids the tracker's answered calls carried
+    for (const Json& call : emulator.Admin("GET", "requests?service=tracker"))
+        if (call.value("outcome", "") == "answered")
+            for (const Json& id : call.value("events", Json::array())) carried.insert(id.get<std::string>());
+    std::map<std::string, int> types;
+    for (const Json& row : emulator.Admin("GET", "events")) {
+        ++types[row.value("event_type", "")];
+        EXPECT_TRUE(carried.count(row.value("event_id", ""))) << "not over gRPC: " << row.dump();
+        EXPECT_EQ(row.value("received", 0), 1) << row.dump();
+    }
+    EXPECT_EQ(types["session_start"], 1);
+    EXPECT_GE(types["level_event"], 4) << "both levels' start and win";
+    EXPECT_TRUE(emulator.Requests("Analytics").empty()) << "no event over HTTP";
 }
 
 // A settings file that can't be used stops the start with one line naming the problem, exit 2,

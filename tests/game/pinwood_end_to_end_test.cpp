@@ -596,3 +596,35 @@ TEST(PinwoodEndToEnd, TheRateUsPromptTakesTheFirstInterstitialsPlaceOncePerDevic
     EXPECT_TRUE(fs::exists(dir / "second" / "ad-interstitial.png"));
     EXPECT_EQ(impressions(), 1);
 }
+
+// The panel due after the first level: the bot answers "yes" between the levels, the emulator
+// gets the choice with the play count and the configuration, and the store's review window follows
+// (the bot gives four stars); the levels go on.
+TEST(PinwoodEndToEnd, TheBotAnswersTheRateUsPanelAndTheChoiceAndTheStoreReviewFollow) {
+    ASSERT_FALSE(PinwoodBinary().empty()) << "bin/pinwood not found above the test binary";
+    const std::string key = pinwood_test::RandomPayloadKey();
+    pinwood_test::EmulatorLaunch launch;
+    launch.name = "pinwood-e2e-rate-us-choice";
+    launch.settings = pinwood_test::EmulatorSettingsJson(key);
+    EmulatorProcess emulator(launch);
+    ASSERT_TRUE(emulator.Ok()) << emulator.Why();
+    emulator.Admin(
+        "POST", "scenario",
+        Json{{"answers",
+              {{"GetGameConfig", {{"data", {{"rate_us_type", "0"}, {"rate_us_show_level", "1"}}}}}}}});
+    const fs::path dir = pinwood_test::FreshDir("pinwood_e2e", "rate-us-choice");
+    const GameRun run =
+        PlayLevels(3, dir / "data",
+                   {"--settings", WriteGameSettings(dir, key, emulator.BaseUrl(), kShippedStart).string()});
+    ASSERT_TRUE(run.status.ExitedWith(0)) << run.output;
+    EXPECT_EQ(run.played.size(), 3u) << run.output;
+    ExpectInOrder(run.output, {"store review: review flow requested", "store review: review flow launched",
+                               "store review: review window closed, 4 stars submitted"});
+    std::vector<Json> choices;
+    for (const Json& row : emulator.Admin("GET", "events"))
+        if (row.value("event_type", "") == "rate_us_choice") choices.push_back(row["event"]);
+    ASSERT_EQ(choices.size(), 1u);
+    EXPECT_EQ(Param(choices[0], "event_data", "choice"), "1") << choices[0].dump();
+    EXPECT_EQ(Param(choices[0], "event_data", "showed_level"), "1") << choices[0].dump();
+    EXPECT_EQ(Param(choices[0], "event_data", "config_show_type"), "0") << choices[0].dump();
+}

@@ -215,8 +215,45 @@ bool AutoplayBot::AcceptConsent(engine::InputState& input) {
     return true;
 }
 
+bool AutoplayBot::AnswerRateUs(engine::InputState& input) {
+    // A person reads the question before answering: 0.5 s at 60 frames per second.
+    constexpr int kLookFrames = 30;
+    if (_rateUsTapDown) {
+        input.TouchUp(0, _finger);
+        _rateUsTapDown = false;
+        return true;
+    }
+    engine::Runtime& rt = engine::Runtime::Get();
+    engine::GameObject* window = rt.Find("StoreReviewWindow");
+    engine::GameObject* review = rt.Find("_Vesk_Review");
+    engine::Transform* panel = review ? review->transform()->Find("Panel") : nullptr;
+    const bool panelShown = panel && panel->gameObject()->ActiveInHierarchy();
+    if (!window) _rateUsStarred = false;
+    if (!panelShown) _rateUsAnswered = false;
+    if (!window && !panelShown) {
+        _rateUsFrames = 0;
+        return false;
+    }
+    if (_held || _heldFrames) Release(input);
+    if (++_rateUsFrames < kLookFrames) return true;
+    _rateUsFrames = 0;
+    if (window) {
+        const char* tap = _rateUsStarred ? "StoreReviewWindow/Card/Submit" : "StoreReviewWindow/Card/Star3";
+        if (TapButton(input, tap)) {
+            _rateUsTapDown = true;
+            _rateUsStarred = true;
+        }
+    } else if (!_rateUsAnswered && TapButton(input, "_Vesk_Review/Panel/Card/Yes")) {
+        // Once: the panel says goodbye for a moment before it closes.
+        _rateUsTapDown = true;
+        _rateUsAnswered = true;
+    }
+    return true;
+}
+
 void AutoplayBot::Pump(engine::InputState& input, int64_t) {
     if (AcceptConsent(input)) return;
+    if (AnswerRateUs(input)) return;
     if (PlayScreens(input)) return;
     if (VisitShop(input)) return;
     if (!_held && PlayLevelEnd(input)) return;

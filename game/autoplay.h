@@ -57,6 +57,9 @@ class AutoplayBot final : public engine::InputSource {
     bool VisitShop(engine::InputState& input);
     /// The first-start consent screen, one tap at a time; false when it is not shown.
     bool AcceptConsent(engine::InputState& input);
+    /// The rate-us prompt: "Yes" on the SDK's panel, then four stars and "Submit" in the store's
+    /// review window, one tap at a time; false when neither is shown.
+    bool AnswerRateUs(engine::InputState& input);
     /// Down on the button at `path` ("Root/Child/Button") when it is shown; false when it is not.
     bool TapButton(engine::InputState& input, const char* path);
 
@@ -76,7 +79,11 @@ class AutoplayBot final : public engine::InputSource {
     int _consentStep = 0;    ///< the next tap on the consent screen
     int _consentFrames = 0;  ///< frames since its last tap
     bool _consentTapDown = false;
-    int _screenFrames = 0;  ///< frames the level-end screen has been open
+    int _rateUsFrames = 0;  ///< frames since the last tap on the rate-us prompt
+    bool _rateUsTapDown = false;
+    bool _rateUsAnswered = false;  ///< "Yes" tapped on the panel shown now
+    bool _rateUsStarred = false;   ///< the stars tapped in the review window shown now
+    int _screenFrames = 0;         ///< frames the level-end screen has been open
     int _screenTaps = 0;
     bool _screenFinger = false;
 };

@@ -24,6 +24,7 @@
 #include "platform/reachability.h"
 #include "platform/remote_config.h"
 #include "platform/social_sdk.h"
+#include "platform/store_review.h"
 #include "platform/url_opener.h"
 
 namespace platform {
@@ -340,6 +341,42 @@ struct RecordingNativeStepback final : NativeStepback {
     std::vector<Call> calls;
     void Init(const std::string& configJson, bool enableLogging) override {
         calls.push_back({configJson, enableLogging});
+    }
+};
+
+/// Store review flow that records every request and launch and answers only when a test says so.
+struct RecordingStoreReview final : StoreReview {
+    int requests = 0;
+    std::vector<ReviewInfo> launches;  ///< the information of every launch, in order
+    std::vector<RequestAnswer> pendingRequests;
+    std::vector<LaunchAnswer> pendingLaunches;
+
+    void RequestReviewFlow(RequestAnswer answer) override {
+        ++requests;
+        pendingRequests.push_back(std::move(answer));
+    }
+    void LaunchReviewFlow(const ReviewInfo& info, LaunchAnswer answer) override {
+        launches.push_back(info);
+        pendingLaunches.push_back(std::move(answer));
+    }
+    /// Answer the oldest pending request: information `id` on NoError, none otherwise.
+    bool AnswerRequest(ReviewErrorCode error = ReviewErrorCode::NoError, const std::string& id = "info") {
+        if (pendingRequests.empty()) return false;
+        auto answer = std::move(pendingRequests.front());
+        pendingRequests.erase(pendingRequests.begin());
+        if (answer)
+            answer(
+                error == ReviewErrorCode::NoError ? std::optional<ReviewInfo>(ReviewInfo{id}) : std::nullopt,
+                error);
+        return true;
+    }
+    /// Answer the oldest pending launch.
+    bool AnswerLaunch(ReviewErrorCode error = ReviewErrorCode::NoError) {
+        if (pendingLaunches.empty()) return false;
+        auto answer = std::move(pendingLaunches.front());
+        pendingLaunches.erase(pendingLaunches.begin());
+        if (answer) answer(error);
+        return true;
     }
 };
 

@@ -16,6 +16,7 @@
 //   platform::OpenUrl(address, platform::UrlSchemes::Web);  // the system browser or store app
 //   platform::AdvertisingIdService().RequestAdvertisingIdentifierAsync(onAnswer);  // advertising id
 //   platform::SocialSdkService().Init(onComplete);      // social-network SDK, app activation
+//   platform::StoreReviewService().RequestReviewFlow(onAnswer);  // the store's in-app review
 //
 // Each accessor returns the installed implementation, making the desktop one on first use;
 // Install*() replaces it (tests, and the app when it wires command-line switches). A caller of a
@@ -34,4 +35,5 @@
 #include "platform/reachability.h"
 #include "platform/remote_config.h"
 #include "platform/social_sdk.h"
+#include "platform/store_review.h"
 #include "platform/url_opener.h"

@@ -41,7 +41,9 @@
 #include "platform/remote_config.h"
 #include "sdk/ads/vesk_ads.h"
 #include "sdk/analytics/vesk_analytics.h"
+#include "sdk/core/constants.h"
 #include "sdk/core/device_utils.h"
+#include "sdk/core/engine_storage.h"
 #include "sdk/core/request_runner.h"
 #include "sdk/core/settings.h"
 #include "sdk/core/text.h"
@@ -245,7 +247,9 @@ class EconomyReport {
 };
 
 // --show-ad: asks the ads facade for the ad once it has one loaded, and writes ad-FORMAT.png two
-// seconds into it (game time) when screenshots are asked for.
+// seconds into it (game time) when screenshots are asked for. When the rate-us prompt is due (the
+// configuration's rate_us_show_level at this play count, say) it takes the interstitial's place,
+// and the picture is rate-us.png.
 class AdShowcase {
   public:
     explicit AdShowcase(std::string format) : format_(std::move(format)) {}
@@ -254,7 +258,13 @@ class AdShowcase {
         auto& ads = vesk::ads::VeskAds::Instance();
         if (shownAt_ < 0) {
             if (format_ == "interstitial" && ads.IsInterstitialAvailable()) {
+                vesk::EngineStorage& storage = vesk::EngineStorage::Instance();
+                const bool promptedBefore = storage.HasKey(vesk::Constants::RateUs);
                 ads.ShowInterstitial([] { std::printf("ad: the interstitial closed\n"); }, true);
+                if (!promptedBefore && storage.HasKey(vesk::Constants::RateUs)) {
+                    std::printf("ad: the rate-us prompt took the interstitial's place\n");
+                    shot_ = "rate-us.png";
+                }
                 shownAt_ = now;
             } else if (format_ == "rewarded" && ads.IsRewardedLoaded(false)) {
                 ads.ShowRewardedVideo(
@@ -271,13 +281,15 @@ class AdShowcase {
         shotTaken_ = true;
         if (screenshotsDir.empty()) return;
         const std::string file =
-            (std::filesystem::path(screenshotsDir) / ("ad-" + format_ + ".png")).string();
+            (std::filesystem::path(screenshotsDir) / (shot_.empty() ? "ad-" + format_ + ".png" : shot_))
+                .string();
         Graphics::Get().CaptureScreenshot(file);
         std::printf("ad: screenshot %s\n", file.c_str());
     }
 
   private:
     std::string format_;
+    std::string shot_;  // the picture's name when not ad-FORMAT.png
     double shownAt_ = -1;
     bool shotTaken_ = false;
 };

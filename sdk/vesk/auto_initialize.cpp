@@ -4,6 +4,7 @@
 
 #include "engine/resources.h"
 #include "engine/runtime.h"
+#include "engine/ui/event_system.h"
 #include "engine/ui/ui.h"
 #include "platform/attribution.h"
 #include "sdk/ads/banner_background.h"
@@ -12,6 +13,7 @@
 #include "sdk/core/log.h"
 #include "sdk/core/request_runner.h"
 #include "sdk/core/routine_runner.h"
+#include "sdk/review/vesk_review.h"
 #include "sdk/vesk/social_initializer.h"
 #include "sdk/vesk/vesk.h"
 
@@ -58,6 +60,7 @@ void AutoInitialize::RegisterComponents() {
     }();
     (void)registered;
     engine::UI::RegisterComponents();
+    RegisterReviewComponents();
     ads::RegisterAdComponents();
 }
 
@@ -74,6 +77,8 @@ void AutoInitialize::OnLoadBeforeScene() {
     if (Vesk::NullableInstance()) return;  // once per runtime
     RegisterComponents();
     InstantiateResident(kVeskTemplate);
+    // The rate-us panel's buttons take touches: the event system routes them.
+    engine::EventSystem::Get();
     InstantiateResident(kRateUsTemplate);
     ConsentCanvas()();
     if (!ads::BannerBackground::NullableInstance()) InstantiateResident(kBannerBackgroundTemplate);

@@ -1,6 +1,7 @@
 #include "sdk/vesk/vesk.h"
 
 #include <memory>
+#include <optional>
 #include <random>
 #include <stdexcept>
 
@@ -9,6 +10,7 @@
 #include "platform/attribution.h"
 #include "platform/native_stepback.h"
 #include "platform/remote_config.h"
+#include "platform/store_review.h"
 #include "sdk/analytics/events/events.h"
 #include "sdk/analytics/ltv_prediction.h"
 #include "sdk/analytics/vesk_analytics.h"
@@ -22,6 +24,7 @@
 #include "sdk/core/settings.h"
 #include "sdk/core/text.h"
 #include "sdk/core/version.h"
+#include "sdk/review/vesk_review.h"
 #include "sdk/vesk/social_initializer.h"
 
 namespace vesk {
@@ -55,6 +58,18 @@ std::function<int()>& Roll() {
 std::optional<int32_t> RemoteStepbackConfigId() {
     return VeskGameConfig::ParseInt(
         platform::RemoteConfigService().GetValue(RemoteConfigGlobalConfigKeys::StepbackConfigId));
+}
+
+/// What the store answered to a review-flow request.
+struct ReviewFlowAnswer {
+    bool done = false;
+    std::optional<platform::ReviewInfo> info;
+    platform::ReviewErrorCode error = platform::ReviewErrorCode::NoError;
+};
+
+engine::Routine NoReviewInfo() {
+    Log::Instance().Warn("StartReview - No Review Info", "StartReview");
+    co_return;
 }
 
 /// A step of the chain that throws is logged; the chain goes on with the next one.
@@ -106,10 +121,17 @@ void Vesk::Awake() {
         if (Vesk* v = self.Get()) v->GameConfigFetched();
     });
     if (!Settings::Instance().DisableAutoInit) StartChain();
-    // The store-review preparation starts here once the rate-us prompt is built.
+    // The rate-us prompt takes an interstitial's place; its store review runs here.
+    ads::VeskAds::Instance().SetRateUsPrompt(VeskReview::Prompt());
+    VeskReview::SetStoreReviewStarter([self = engine::Ref<Vesk>(this)] {
+        Vesk* v = self.Get();
+        return v ? v->StartReview() : NoReviewInfo();
+    });
+    StartRoutine(GetReviewInfoAndroid());
 }
 
 void Vesk::OnDestroy() {
+    if (NullableInstance() == this) VeskReview::SetStoreReviewStarter(nullptr);
     if (_configFetchedToken) VeskGameConfig::Instance().GameConfigFetched.Remove(_configFetchedToken);
     _configFetchedToken = 0;
 }
@@ -362,6 +384,50 @@ bool Vesk::HasStepbackRemoteConfigOverride() {
     } catch (const std::exception&) {
         return false;
     }
+}
+
+// ---- the store's review flow ----
+
+engine::Routine Vesk::GetReviewInfoAndroid() {
+    const engine::Ref<Vesk> self(this);
+    auto answer = std::make_shared<ReviewFlowAnswer>();
+    platform::StoreReviewService().RequestReviewFlow(
+        [answer](std::optional<platform::ReviewInfo> info, platform::ReviewErrorCode error) {
+            answer->done = true;
+            answer->info = std::move(info);
+            answer->error = error;
+        });
+    // The predicate holds a plain pointer: the frame keeps the answer alive while it waits.
+    co_await engine::WaitUntil([a = answer.get()] { return a->done; });
+    Vesk* v = self.Get();
+    if (!v) co_return;
+    if (answer->error != platform::ReviewErrorCode::NoError || !answer->info) {
+        Log::Instance().Error(platform::ReviewErrorName(answer->error), "GetReviewInfoAndroid");
+        co_return;
+    }
+    v->_reviewInfo = std::make_shared<platform::ReviewInfo>(std::move(*answer->info));
+}
+
+engine::Routine Vesk::StartReview() {
+    constexpr const char* kTag = "StartReview";
+    if (!_reviewInfo) {
+        Log::Instance().Warn("StartReview - No Review Info", kTag);
+        co_return;
+    }
+    const engine::Ref<Vesk> self(this);
+    auto done = std::make_shared<std::optional<platform::ReviewErrorCode>>();
+    platform::StoreReviewService().LaunchReviewFlow(
+        *_reviewInfo, [done](platform::ReviewErrorCode error) { *done = error; });
+    co_await engine::WaitUntil([d = done.get()] { return d->has_value(); });
+    Vesk* v = self.Get();
+    if (!v) co_return;
+    v->_reviewInfo.reset();
+    if (**done != platform::ReviewErrorCode::NoError) {
+        Log::Instance().Info(std::string("StartReview - ") + platform::ReviewErrorName(**done), kTag);
+        co_return;
+    }
+    // A fresh flow for the next time.
+    v->StartRoutine(v->GetReviewInfoAndroid());
 }
 
 // ---- ads ----

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "engine/routine.h"
@@ -27,6 +28,10 @@
 #include "sdk/core/session_consent.h"
 #include "sdk/wire/request_records.h"
 #include "sdk/wire/stepback_records.h"
+
+namespace platform {
+struct ReviewInfo;  // platform/store_review.h
+}
 
 namespace vesk {
 
@@ -87,6 +92,15 @@ class Vesk : public AutoSceneSingleton<Vesk> {
     /// The advertising id of the analytics user record (the last one received when there is none).
     std::string AdvertisingId() const;
 
+    // ---- the store's review flow ----
+    /// Asks the store for a review flow and keeps the information it hands back (started at
+    /// creation, and again after each review that went through). An error is only logged.
+    engine::Routine GetReviewInfoAndroid();
+    /// Launches the store's review with the held information, which it uses up; without any it
+    /// only warns. Started by the rate-us prompt, on the prompt's object.
+    engine::Routine StartReview();
+    bool HasReviewInfo() const { return _reviewInfo != nullptr; }
+
     // ---- VIP and rate-us ----
     static bool IsVIPUser();
     /// Stores the flag and destroys the interstitial and banner units; a second call only warns.
@@ -122,6 +136,8 @@ class Vesk : public AutoSceneSingleton<Vesk> {
     bool _chainStarted = false;
     int _configFetchedToken = 0;
     std::string _advertisingId;
+    // The store's review manager is the platform's StoreReviewService(); what it handed out last.
+    std::shared_ptr<platform::ReviewInfo> _reviewInfo;
 };
 
 }  // namespace vesk

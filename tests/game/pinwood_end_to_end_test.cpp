@@ -548,3 +548,83 @@ TEST(PinwoodEndToEnd, AnUnusableSettingsFileStopsTheStartWithExit2) {
 }
 
 }  // namespace
+
+// The configuration asks for the rate-us panel at play count 0: a fresh player's first
+// interstitial request shows the panel instead (its picture written), the emulator gets one
+// impression, and a later run over the same data shows the interstitial: once per device.
+TEST(PinwoodEndToEnd, TheRateUsPromptTakesTheFirstInterstitialsPlaceOncePerDevice) {
+    ASSERT_FALSE(PinwoodBinary().empty()) << "bin/pinwood not found above the test binary";
+    const std::string key = pinwood_test::RandomPayloadKey();
+    pinwood_test::EmulatorLaunch launch;
+    launch.name = "pinwood-e2e-rate-us";
+    launch.settings = pinwood_test::EmulatorSettingsJson(key);
+    EmulatorProcess emulator(launch);
+    ASSERT_TRUE(emulator.Ok()) << emulator.Why();
+    emulator.Admin(
+        "POST", "scenario",
+        Json{{"answers",
+              {{"GetGameConfig", {{"data", {{"rate_us_type", "0"}, {"rate_us_show_level", "0"}}}}}}}});
+    const fs::path dir = pinwood_test::FreshDir("pinwood_e2e", "rate-us");
+    const std::string settings = WriteGameSettings(dir, key, emulator.BaseUrl(), kShippedStart).string();
+    auto run = [&](const std::string& shots) {
+        ChildProcess game(
+            {PinwoodBinary().string(), "--headless", "--frames", "700", "--data-dir", (dir / "data").string(),
+             "--settings", settings, "--show-ad", "interstitial", "--screenshots", (dir / shots).string()},
+            /*mergeStderr=*/true);
+        GameRun r;
+        r.output = game.ReadToEnd();
+        r.status = game.Wait();
+        return r;
+    };
+    auto impressions = [&] {
+        int n = 0;
+        for (const Json& row : emulator.Admin("GET", "events"))
+            n += row.value("event_type", "") == "rate_us_impression";
+        return n;
+    };
+
+    const GameRun first = run("first");
+    ASSERT_TRUE(first.status.ExitedWith(0)) << first.output;
+    EXPECT_NE(first.output.find("ad: the rate-us prompt took the interstitial's place"), std::string::npos)
+        << first.output;
+    EXPECT_TRUE(fs::exists(dir / "first" / "rate-us.png"));
+    EXPECT_EQ(impressions(), 1);
+
+    const GameRun second = run("second");
+    ASSERT_TRUE(second.status.ExitedWith(0)) << second.output;
+    EXPECT_EQ(second.output.find("rate-us prompt"), std::string::npos) << second.output;
+    EXPECT_TRUE(fs::exists(dir / "second" / "ad-interstitial.png"));
+    EXPECT_EQ(impressions(), 1);
+}
+
+// The panel due after the first level: the bot answers "yes" between the levels, the emulator
+// gets the choice with the play count and the configuration, and the store's review window follows
+// (the bot gives four stars); the levels go on.
+TEST(PinwoodEndToEnd, TheBotAnswersTheRateUsPanelAndTheChoiceAndTheStoreReviewFollow) {
+    ASSERT_FALSE(PinwoodBinary().empty()) << "bin/pinwood not found above the test binary";
+    const std::string key = pinwood_test::RandomPayloadKey();
+    pinwood_test::EmulatorLaunch launch;
+    launch.name = "pinwood-e2e-rate-us-choice";
+    launch.settings = pinwood_test::EmulatorSettingsJson(key);
+    EmulatorProcess emulator(launch);
+    ASSERT_TRUE(emulator.Ok()) << emulator.Why();
+    emulator.Admin(
+        "POST", "scenario",
+        Json{{"answers",
+              {{"GetGameConfig", {{"data", {{"rate_us_type", "0"}, {"rate_us_show_level", "1"}}}}}}}});
+    const fs::path dir = pinwood_test::FreshDir("pinwood_e2e", "rate-us-choice");
+    const GameRun run =
+        PlayLevels(3, dir / "data",
+                   {"--settings", WriteGameSettings(dir, key, emulator.BaseUrl(), kShippedStart).string()});
+    ASSERT_TRUE(run.status.ExitedWith(0)) << run.output;
+    EXPECT_EQ(run.played.size(), 3u) << run.output;
+    ExpectInOrder(run.output, {"store review: review flow requested", "store review: review flow launched",
+                               "store review: review window closed, 4 stars submitted"});
+    std::vector<Json> choices;
+    for (const Json& row : emulator.Admin("GET", "events"))
+        if (row.value("event_type", "") == "rate_us_choice") choices.push_back(row["event"]);
+    ASSERT_EQ(choices.size(), 1u);
+    EXPECT_EQ(Param(choices[0], "event_data", "choice"), "1") << choices[0].dump();
+    EXPECT_EQ(Param(choices[0], "event_data", "showed_level"), "1") << choices[0].dump();
+    EXPECT_EQ(Param(choices[0], "event_data", "config_show_type"), "0") << choices[0].dump();
+}

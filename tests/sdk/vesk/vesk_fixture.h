@@ -53,6 +53,7 @@ class VeskFixture : public ::testing::Test {
         Install(mobile, platform::InstallMobileAnalytics);
         Install(push, platform::InstallPushMessaging);
         Install(nativeStepback, platform::InstallNativeStepback);
+        Install(storeReview, platform::InstallStoreReview);
         mediation = Mediation();
         mediation->calls.clear();
         vesk::analytics::VeskAnalytics::SetTransportFactory(
@@ -71,7 +72,8 @@ class VeskFixture : public ::testing::Test {
               +[] { platform::InstallRemoteConfig(nullptr); }, +[] { platform::InstallAttribution(nullptr); },
               +[] { platform::InstallSocialSdk(nullptr); }, +[] { platform::InstallDevice(nullptr); },
               +[] { platform::InstallMobileAnalytics(nullptr); },
-              +[] { platform::InstallPushMessaging(nullptr); }})
+              +[] { platform::InstallPushMessaging(nullptr); },
+              +[] { platform::InstallStoreReview(nullptr); }})
             install();
         vesk::Settings::Reset();
         vesk::Log::Instance().SetLogLevel(vesk::LogLevel::Error);
@@ -142,6 +144,7 @@ class VeskFixture : public ::testing::Test {
     platform::RecordingMobileAnalytics* mobile = nullptr;
     platform::FakePushMessaging* push = nullptr;
     platform::RecordingNativeStepback* nativeStepback = nullptr;
+    platform::RecordingStoreReview* storeReview = nullptr;
     platform::RecordingAdMediation* mediation = nullptr;
 
   private:

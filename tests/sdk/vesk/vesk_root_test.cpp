@@ -29,7 +29,7 @@ TEST_F(VeskRootTest, ResidentObjectsComeInOrderSurviveSceneLoadsAndComeOnce) {
     std::vector<std::string> atConsentCanvas;
     AutoInitialize::SetConsentCanvasStep([&] {
         for (engine::GameObject* go : engine::Runtime::Current()->Objects())
-            if (go) atConsentCanvas.push_back(go->Name());
+            if (go && go->transform()->Parent() == nullptr) atConsentCanvas.push_back(go->Name());
     });
     Vesk& root = Boot();
     EXPECT_EQ(root.gameObject()->Name(), "Vesk");
@@ -37,7 +37,7 @@ TEST_F(VeskRootTest, ResidentObjectsComeInOrderSurviveSceneLoadsAndComeOnce) {
     EXPECT_EQ(RoutineRunner::NullableInstance()->gameObject(), root.gameObject());
     EXPECT_EQ(analytics::VeskAnalytics::NullableInstance()->gameObject(), root.gameObject());
     EXPECT_EQ(SocialInitializer::NullableInstance()->gameObject(), root.gameObject());
-    EXPECT_EQ(atConsentCanvas, (std::vector<std::string>{"Vesk", "RateUS"}))
+    EXPECT_EQ(atConsentCanvas, (std::vector<std::string>{"Vesk", "_Vesk_Review"}))
         << "the consent canvas comes third";
 
     rt->RegisterScene(0, {"empty", [] {}});
@@ -46,7 +46,7 @@ TEST_F(VeskRootTest, ResidentObjectsComeInOrderSurviveSceneLoadsAndComeOnce) {
     std::vector<std::string> names;
     for (engine::GameObject* go : rt->Objects())
         if (go && go->transform()->Parent() == nullptr) names.push_back(go->Name());
-    EXPECT_EQ(names, (std::vector<std::string>{"Vesk", "RateUS", "BannerBackground", "Attribution"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"Vesk", "_Vesk_Review", "BannerBackground", "Attribution"}));
 
     const size_t objects = rt->ObjectCount();
     AutoInitialize::OnLoadBeforeScene();

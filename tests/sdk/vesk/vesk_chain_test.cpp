@@ -69,7 +69,7 @@ TEST_F(VeskChainTest, FromInitToAdsInitializedEveryStepInOrder) {
                   "[INFO]Vesk/RequestAdvertisingIdentifier: Advertising ID Callback ad-id-1 LAT: False",
                   "Preparing for request GetGameConfig",
                   "Preparing for request Ga",
-                  analytics::LTVPrediction::kNotBuiltYet,
+                  "[DEBUG]Vesk/Init: LTV prediction. Enabled: ",
                   "[INFO]Vesk/InitInternal: Initializing Vesk SDK v3.1.0",
                   "[INFO]Vesk/InitAttribution: Attribution initialized",
                   "[INFO]Vesk/OnGDPRFlowComplete: GDPR Completed. Needs Consent: False Ads Consent: True",

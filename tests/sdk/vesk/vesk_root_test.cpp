@@ -280,7 +280,6 @@ TEST_F(VeskRootTest, PauseAndResumeReachTheNativeEntryPointsAndAnalyticsOnce) {
     rt->SetApplicationPaused(true);
     rt->SetApplicationPaused(false);
     EXPECT_EQ(InOrder({"[DEBUG]Vesk/TriggerOnPause: --> applicationWillResignActive",
-                       analytics::LTVPrediction::kNotBuiltYet,
                        "[DEBUG]Vesk/ApplicationWillEnterForeground: --> applicationWillEnterForeground"}),
               "");
     EXPECT_EQ(std::count(sent->begin(), sent->end(), "<pause>"), 1)

@@ -7,7 +7,9 @@
 //     "answers": {                       // per endpoint: a JSON merge patch onto the answer
 //       "GetGameConfig": {"data": {"stepback_config_id": "-1"}},
 //       "GDPRGetConsent": {"needs_consent": true},
-//       "RemoteConfig": {"entries": {"sb": "7"}}
+//       "RemoteConfig": {"entries": {"sb": "7"}},
+//       "LtvRange": {"conversion_value": 12},   // a prediction's value; {"error_code": 1}: refused
+//       "D0Range": {"conversion_value": 4}      // (a time-out: the fault {"hang": true})
 //     },
 //     "faults": {                        // per endpoint, service or "all": replaces that fault;
 //       "analytics": {"status": 500, "error_rate": 0.5, "body": "busy"},   // null clears it

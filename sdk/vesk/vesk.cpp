@@ -113,6 +113,7 @@ void Vesk::Awake() {
 
     Log::Instance().SetLogLevel(Log::StartupLevel());
     ads::VeskAds::Instance().PreInitializeMediation();
+    HookLifetimeValue();
     // The reachability probe and the remote-config service at the configured addresses.
     ConnectPlatformServices();
     VeskGameConfig& config = VeskGameConfig::Instance();
@@ -128,6 +129,16 @@ void Vesk::Awake() {
         return v ? v->StartReview() : NoReviewInfo();
     });
     StartRoutine(GetReviewInfoAndroid());
+}
+
+void Vesk::HookLifetimeValue() {
+    // Analytics sits below the ads: impressions come down through the ads facade's hooks, and the
+    // conversion routine runs on this object, which survives scene loads.
+    analytics::LTVPrediction& ltv = analytics::LTVPrediction::Instance();
+    ltv.SetRoutineHost([self = engine::Ref<Vesk>(this)]() -> engine::Behaviour* { return self.Get(); });
+    ads::VeskAds::Instance().SetImpressionRevenueHooks(
+        {[](double revenue) { analytics::LTVPrediction::Instance().OnImpression(revenue); },
+         [] { analytics::LTVPrediction::Instance().OnInterstitialImpression(); }});
 }
 
 void Vesk::OnDestroy() {

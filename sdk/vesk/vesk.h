@@ -130,6 +130,8 @@ class Vesk : public AutoSceneSingleton<Vesk> {
 
   private:
     void StartChain();
+    /// Impressions from the ads facade to the lifetime-value prediction; its routines run here.
+    void HookLifetimeValue();
     void OnLineItem(const std::string& json, bool success);
 
     bool _initCalled = false;

@@ -139,7 +139,7 @@ TEST(PinwoodEndToEnd, TwoLevelsPlayedAgainstTheEmulatorArriveAsOneSessionWithThe
     ASSERT_TRUE(run.status.ExitedWith(0)) << run.output;
     ASSERT_EQ(run.played.size(), 2u) << run.output;
 
-    const Json rows = emulator.Admin("GET", "events");
+    const Json rows = emulator.Events();
     ASSERT_TRUE(rows.is_array()) << rows.dump();
     std::map<std::string, std::vector<Json>> byType;
     for (const Json& row : rows) {
@@ -232,8 +232,7 @@ TEST(PinwoodEndToEnd, AdsShownBetweenLevelsArriveAsImpressionEventsWithTheirReve
         EXPECT_GE(inters[i].at - inters[i - 1].at, 30.0) << "the interval counts from the last close";
 
     std::map<std::string, std::vector<Json>> byType;
-    for (const Json& row : emulator.Admin("GET", "events"))
-        byType[row.value("event_type", "")].push_back(row["event"]);
+    for (const Json& row : emulator.Events()) byType[row.value("event_type", "")].push_back(row["event"]);
     const std::pair<const char*, const char*> kinds[] = {{"Fullscreen", "interstitial_impression"},
                                                          {"Banner", "banner_impression"}};
     for (const auto& [format, type] : kinds) {
@@ -435,7 +434,7 @@ TEST(PinwoodEndToEnd, ConsentNeededShowsTheScreenAndAcceptingCompletesTheChain) 
         ASSERT_EQ(sets.size(), 1u) << sets.dump();
         EXPECT_EQ(sets[0]["request"].value("ac", false), true) << sets.dump();
         std::map<std::string, int> types;
-        for (const Json& row : emulator.Admin("GET", "events")) ++types[row.value("event_type", "")];
+        for (const Json& row : emulator.Events()) ++types[row.value("event_type", "")];
         EXPECT_EQ(types["gdpr_consent_screen_show"], 1);
         EXPECT_EQ(types["gdpr_gave_consent"], 1);
     }
@@ -511,7 +510,7 @@ TEST(PinwoodEndToEnd, WithTheGrpcProtocolTheGamesEventsArriveThroughTheTracker) 
         if (call.value("outcome", "") == "answered")
             for (const Json& id : call.value("events", Json::array())) carried.insert(id.get<std::string>());
     std::map<std::string, int> types;
-    for (const Json& row : emulator.Admin("GET", "events")) {
+    for (const Json& row : emulator.Events()) {
         ++types[row.value("event_type", "")];
         EXPECT_TRUE(carried.count(row.value("event_id", ""))) << "not over gRPC: " << row.dump();
         EXPECT_EQ(row.value("received", 0), 1) << row.dump();

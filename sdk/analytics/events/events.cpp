@@ -258,29 +258,87 @@ RateUsChoiceEvent::RateUsChoiceEvent(int32_t showedSession, int32_t showedLevel,
     AppendData({"config_show_type", configShowType});
 }
 
+namespace {
+
+std::string TextOf(const OptString& text) {
+    return text.value_or(std::string());
+}
+
+// What a prediction and a day-0 answer both carry.
+void AppendAnswer(EventBase& e, const LTVPredictionResponse& a, int32_t triggerConfig) {
+    e.AppendData({"ltv_range", a.Range});
+    e.AppendData({"ltv_prediction", a.Prediction});
+    e.AppendData({"model", TextOf(a.Model)});
+    e.AppendData({"model_version", TextOf(a.ModelVersion)});
+    e.AppendData({"model_response_time", TextOf(a.ModelResponseTime)});
+    e.AppendData({"prediction_timestamp", TextOf(a.PredictionTimestamp)});
+    e.AppendData({"conversion_value", a.ConversionValue});
+    e.AppendData({"conversion_type", a.ConversionType});
+    e.AppendData({"conversion_value_binary_format", TextOf(a.ConversionValueBinaryFormat)});
+    e.AppendData({"processed_timestamp", TextOf(a.ProcessedTimestamp)});
+    e.AppendData({"trigger_config", triggerConfig});
+    e.AppendData({"range_format", TextOf(a.RangeFormat)});
+}
+
+}  // namespace
+
+PredictionEvent::PredictionEvent(const LTVPredictionResponse& answer, int32_t triggerConfig) {
+    AppendAnswer(*this, answer, triggerConfig);
+}
+
+D0RangeEvent::D0RangeEvent(const LTVPredictionResponse& answer, int32_t triggerConfig) {
+    AppendAnswer(*this, answer, triggerConfig);
+}
+
+ConversionValueConsumeEvent::ConversionValueConsumeEvent(const ConversionValueAcknowledgeItem& item,
+                                                         const std::optional<LTVPredictionResponse>& previous,
+                                                         int32_t triggerConfig) {
+    AppendData({"ltv_range", item.Range});
+    AppendData({"ltv_prediction", item.Prediction});
+    AppendData({"previous_ltv_range", previous ? previous->Range : -1});
+    AppendData({"previous_ltv_prediction", previous ? previous->Prediction : -1.0});
+    AppendData({"model", TextOf(item.Model)});
+    AppendData({"model_version", TextOf(item.ModelVersion)});
+    AppendData({"model_response_time", TextOf(item.ModelResponseTime)});
+    AppendData({"prediction_timestamp", TextOf(item.PredictionTimestamp)});
+    AppendData({"conversion_value", item.ConversionValue});
+    AppendData({"previous_conversion_value", previous ? previous->ConversionValue : -1});
+    AppendData({"conversion_type", item.ConversionType});
+    AppendData({"conversion_value_binary_format", TextOf(item.ConversionValueBinaryFormat)});
+    AppendData({"prediction_type", item.PredictionType});
+    AppendData({"processed_timestamp", TextOf(item.ProcessedTimestamp)});
+    AppendData({"consume_result", item.ConsumeResult});
+    AppendData({"consume_timestamp", TextOf(item.ConsumeTimestamp)});
+    AppendData({"trigger_config", triggerConfig});
+    AppendData({"range_format", TextOf(item.RangeFormat)});
+}
+
 std::span<const EventClass> CatalogueClasses() {
 #define VESK_CATALOGUE_ENTRY(Name) EventClass{#Name, &RestoreAs<Name>},
     static const EventClass classes[] = {
-        VESK_CATALOGUE_ENTRY(SessionStartEvent)          //
-        VESK_CATALOGUE_ENTRY(FirstOpenEvent)             //
-        VESK_CATALOGUE_ENTRY(AppUpdateEvent)             //
-        VESK_CATALOGUE_ENTRY(UserEngagement)             //
-        VESK_CATALOGUE_ENTRY(LevelEvent)                 //
-        VESK_CATALOGUE_ENTRY(MarketEvent)                //
-        VESK_CATALOGUE_ENTRY(InAppPurchaseEvent)         //
-        VESK_CATALOGUE_ENTRY(GenericEvent)               //
-        VESK_CATALOGUE_ENTRY(GenericEventWithParams)     //
-        VESK_CATALOGUE_ENTRY(ImpressionEvent)            //
-        VESK_CATALOGUE_ENTRY(AdRequestEvent)             //
-        VESK_CATALOGUE_ENTRY(MissedOpportunityEvent)     //
-        VESK_CATALOGUE_ENTRY(AdLoadEvent)                //
-        VESK_CATALOGUE_ENTRY(StepbackFill)               //
-        VESK_CATALOGUE_ENTRY(AdExpiredEvent)             //
-        VESK_CATALOGUE_ENTRY(CrossPromoImpressionEvent)  //
-        VESK_CATALOGUE_ENTRY(CrossPromoClickEvent)       //
-        VESK_CATALOGUE_ENTRY(GDPRGaveConsentEvent)       //
-        VESK_CATALOGUE_ENTRY(RateUsImpressionEvent)      //
-        VESK_CATALOGUE_ENTRY(RateUsChoiceEvent)          //
+        VESK_CATALOGUE_ENTRY(SessionStartEvent)            //
+        VESK_CATALOGUE_ENTRY(FirstOpenEvent)               //
+        VESK_CATALOGUE_ENTRY(AppUpdateEvent)               //
+        VESK_CATALOGUE_ENTRY(UserEngagement)               //
+        VESK_CATALOGUE_ENTRY(LevelEvent)                   //
+        VESK_CATALOGUE_ENTRY(MarketEvent)                  //
+        VESK_CATALOGUE_ENTRY(InAppPurchaseEvent)           //
+        VESK_CATALOGUE_ENTRY(GenericEvent)                 //
+        VESK_CATALOGUE_ENTRY(GenericEventWithParams)       //
+        VESK_CATALOGUE_ENTRY(ImpressionEvent)              //
+        VESK_CATALOGUE_ENTRY(AdRequestEvent)               //
+        VESK_CATALOGUE_ENTRY(MissedOpportunityEvent)       //
+        VESK_CATALOGUE_ENTRY(AdLoadEvent)                  //
+        VESK_CATALOGUE_ENTRY(StepbackFill)                 //
+        VESK_CATALOGUE_ENTRY(AdExpiredEvent)               //
+        VESK_CATALOGUE_ENTRY(CrossPromoImpressionEvent)    //
+        VESK_CATALOGUE_ENTRY(CrossPromoClickEvent)         //
+        VESK_CATALOGUE_ENTRY(GDPRGaveConsentEvent)         //
+        VESK_CATALOGUE_ENTRY(RateUsImpressionEvent)        //
+        VESK_CATALOGUE_ENTRY(RateUsChoiceEvent)            //
+        VESK_CATALOGUE_ENTRY(PredictionEvent)              //
+        VESK_CATALOGUE_ENTRY(D0RangeEvent)                 //
+        VESK_CATALOGUE_ENTRY(ConversionValueConsumeEvent)  //
     };
 #undef VESK_CATALOGUE_ENTRY
     return classes;

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -18,6 +19,7 @@
 #include "sdk/analytics/events/event_base.h"
 #include "sdk/analytics/events/event_parameter.h"
 #include "sdk/analytics/events/event_records.h"
+#include "sdk/wire/ltv_records.h"
 #include "sdk/wire/stepback_records.h"
 
 namespace vesk::analytics::events {
@@ -200,6 +202,28 @@ class RateUsChoiceEvent : public EventBase {
     RateUsChoiceEvent(int32_t showedSession, int32_t showedLevel, bool choice, int32_t configShowSession,
                       int32_t configShowLevel, int32_t configShowType);
     VESK_EVENT_CLASS(RateUsChoiceEvent, "rate_us_choice")
+};
+
+/// A prediction answer, with the conversion trigger configured when it came.
+class PredictionEvent : public EventBase {
+  public:
+    PredictionEvent(const LTVPredictionResponse& answer, int32_t triggerConfig);
+    VESK_EVENT_CLASS(PredictionEvent, "prediction_event")
+};
+
+/// A day-0 range answer; the same parameters as a prediction's.
+class D0RangeEvent : public EventBase {
+  public:
+    D0RangeEvent(const LTVPredictionResponse& answer, int32_t triggerConfig);
+    VESK_EVENT_CLASS(D0RangeEvent, "d0_range_event")
+};
+
+/// A conversion value consumed or refused, beside the one consumed before it (none: -1s).
+class ConversionValueConsumeEvent : public EventBase {
+  public:
+    ConversionValueConsumeEvent(const ConversionValueAcknowledgeItem& item,
+                                const std::optional<LTVPredictionResponse>& previous, int32_t triggerConfig);
+    VESK_EVENT_CLASS(ConversionValueConsumeEvent, "conversion_value_event")
 };
 
 /// A catalogue class as the reading-back registry knows it.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -69,7 +70,7 @@ TEST_F(VeskChainTest, FromInitToAdsInitializedEveryStepInOrder) {
                   "[INFO]Vesk/RequestAdvertisingIdentifier: Advertising ID Callback ad-id-1 LAT: False",
                   "Preparing for request GetGameConfig",
                   "Preparing for request Ga",
-                  analytics::LTVPrediction::kNotBuiltYet,
+                  "[DEBUG]Vesk/Init: LTV prediction. Enabled: ",
                   "[INFO]Vesk/InitInternal: Initializing Vesk SDK v3.1.0",
                   "[INFO]Vesk/InitAttribution: Attribution initialized",
                   "[INFO]Vesk/OnGDPRFlowComplete: GDPR Completed. Needs Consent: False Ads Consent: True",
@@ -200,6 +201,21 @@ TEST_F(VeskChainTest, TheStepbackAnswerGoesToTheNativeComponentOnlyWhenUsable) {
             EXPECT_TRUE(nativeStepback->calls[0].enableLogging) << "force_log_level is on";
         }
     }
+}
+
+TEST_F(VeskChainTest, ALevelEventsPredictionWaitsForThePauseToBeConsumed) {
+    RunChain("ad-id-ltv");
+    ASSERT_TRUE(analytics::LTVPrediction::Instance().Params().Enabled) << "the emulator's table enables it";
+    sent->clear();
+    analytics::VeskAnalytics::Instance()->LogLevelEvent(1, analytics::LevelStatus::Start);
+    auto count = [&](const char* type) { return std::count(sent->begin(), sent->end(), type); };
+    ASSERT_TRUE(StepUntil([&] { return count("prediction_event") == 1; }))
+        << "the routine on the root asks two seconds after the level event";
+    EXPECT_EQ(Emulator().Requests("LtvRange").size(), 1u);
+    EXPECT_EQ(count("conversion_value_event"), 0);
+    rt->SetApplicationPaused(true);
+    EXPECT_EQ(count("conversion_value_event"), 1);
+    EXPECT_EQ(analytics::LTVPrediction::Instance().Data()->LatestConsumedConversionValue->ConversionValue, 3);
 }
 
 }  // namespace

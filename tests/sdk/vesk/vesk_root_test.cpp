@@ -280,7 +280,6 @@ TEST_F(VeskRootTest, PauseAndResumeReachTheNativeEntryPointsAndAnalyticsOnce) {
     rt->SetApplicationPaused(true);
     rt->SetApplicationPaused(false);
     EXPECT_EQ(InOrder({"[DEBUG]Vesk/TriggerOnPause: --> applicationWillResignActive",
-                       analytics::LTVPrediction::kNotBuiltYet,
                        "[DEBUG]Vesk/ApplicationWillEnterForeground: --> applicationWillEnterForeground"}),
               "");
     EXPECT_EQ(std::count(sent->begin(), sent->end(), "<pause>"), 1)
@@ -307,6 +306,39 @@ TEST_F(VeskRootTest, StepbackNotificationsReachAnalyticsAndBadTextIsLoggedNotThr
         EXPECT_NO_THROW(root.OnLineItemExpired(bad));
     }
     EXPECT_EQ(sent->size(), 1u) << "unreadable notifications report nothing";
+}
+
+TEST_F(VeskRootTest, AdImpressionsReachTheLifetimeValueAndItsRoutineRunsOnTheRoot) {
+    settings.PredictionServiceUrl.clear();  // the day-0 request fails at once, sending nothing
+    Settings::Override(settings);
+    Boot();
+    const ConfigValues values{{"enable_ltv_prediction", "1"},
+                              {"ltv_trigger", "1"},
+                              {"ltv_trigger_delay", "1"},
+                              {"ltv_conversion_type", "4"}};
+    VeskGameConfig::Instance().OnGetGameConfigSuccess(ConfigResponse{values});
+    Analytics().Init();
+    analytics::LTVPrediction& ltv = analytics::LTVPrediction::Instance();
+    ltv.Init();
+    platform::ImpressionData inter;
+    inter.adFormat = "Fullscreen";
+    inter.publisherRevenue = 0.25;
+    inter.networkName = "AppLovin";
+    inter.jsonRepresentation = R"({"format":"Fullscreen"})";
+    ads::VeskAds::Instance().OnImpressionTracked("any-unit", inter);
+    EXPECT_DOUBLE_EQ(ltv.Data()->RevenueSum, 0.25);
+
+    const char* kAsked = "Received D0 Conversion value request error.";
+    for (int frame = 0; frame < 50; ++frame) rt->StepFrame();
+    EXPECT_EQ(Lines(kAsked), 0u) << "the trigger delay is one second";
+    for (int frame = 0; frame < 20; ++frame) rt->StepFrame();
+    EXPECT_EQ(Lines(kAsked), 1u);
+
+    // The routine belongs to the root: gone with it, it never asks.
+    ads::VeskAds::Instance().OnImpressionTracked("any-unit", inter);
+    engine::DestroyImmediate(Vesk::NullableInstance()->gameObject());
+    for (int frame = 0; frame < 120; ++frame) rt->StepFrame();
+    EXPECT_EQ(Lines(kAsked), 1u);
 }
 
 }  // namespace

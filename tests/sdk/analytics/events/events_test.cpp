@@ -72,6 +72,28 @@ struct CatalogueCase {
     ParameterList data;
 };
 
+// A prediction answer with its optional texts partly missing (they go out empty).
+LTVPredictionResponse SomeAnswer() {
+    LTVPredictionResponse a;
+    a.Range = 4;
+    a.Prediction = 1.25;
+    a.Model = "m30";
+    a.PredictionTimestamp = "1766534400123";
+    a.ConversionValue = 9;
+    a.ConversionType = 1;
+    a.ConversionValueBinaryFormat = "1001";
+    a.RangeFormat = "1-2";
+    a.ProcessedTimestamp = "1766534400200";
+    return a;
+}
+
+ConversionValueAcknowledgeItem SomeItem() {
+    ConversionValueAcknowledgeItem item = ConversionValueAcknowledgeItem::FromResponse(SomeAnswer(), "com.b");
+    item.ConsumeResult = 1;
+    item.ConsumeTimestamp = "1766534401000";
+    return item;
+}
+
 std::vector<CatalogueCase> Catalogue() {
     return {
         {"SessionStartEvent",
@@ -187,6 +209,57 @@ std::vector<CatalogueCase> Catalogue() {
           {"config_show_level", "15"},
           {"config_show_session", "4"},
           {"config_show_type", "2"}}},
+        {"PredictionEvent",
+         Make<PredictionEvent>(SomeAnswer(), 2),
+         "prediction_event",
+         {{"ltv_range", "4"},
+          {"ltv_prediction", "1.25"},
+          {"model", "m30"},
+          {"model_version", ""},
+          {"model_response_time", ""},
+          {"prediction_timestamp", "1766534400123"},
+          {"conversion_value", "9"},
+          {"conversion_type", "1"},
+          {"conversion_value_binary_format", "1001"},
+          {"processed_timestamp", "1766534400200"},
+          {"trigger_config", "2"},
+          {"range_format", "1-2"}}},
+        {"D0RangeEvent",
+         Make<D0RangeEvent>(SomeAnswer(), 2),
+         "d0_range_event",
+         {{"ltv_range", "4"},
+          {"ltv_prediction", "1.25"},
+          {"model", "m30"},
+          {"model_version", ""},
+          {"model_response_time", ""},
+          {"prediction_timestamp", "1766534400123"},
+          {"conversion_value", "9"},
+          {"conversion_type", "1"},
+          {"conversion_value_binary_format", "1001"},
+          {"processed_timestamp", "1766534400200"},
+          {"trigger_config", "2"},
+          {"range_format", "1-2"}}},
+        {"ConversionValueConsumeEvent",
+         Make<ConversionValueConsumeEvent>(SomeItem(), std::nullopt, 0),
+         "conversion_value_event",
+         {{"ltv_range", "4"},
+          {"ltv_prediction", "1.25"},
+          {"previous_ltv_range", "-1"},
+          {"previous_ltv_prediction", "-1"},
+          {"model", "m30"},
+          {"model_version", ""},
+          {"model_response_time", ""},
+          {"prediction_timestamp", "1766534400123"},
+          {"conversion_value", "9"},
+          {"previous_conversion_value", "-1"},
+          {"conversion_type", "1"},
+          {"conversion_value_binary_format", "1001"},
+          {"prediction_type", "0"},
+          {"processed_timestamp", "1766534400200"},
+          {"consume_result", "1"},
+          {"consume_timestamp", "1766534401000"},
+          {"trigger_config", "0"},
+          {"range_format", "1-2"}}},
     };
 }
 

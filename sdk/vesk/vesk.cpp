@@ -22,6 +22,7 @@
 #include "sdk/core/settings.h"
 #include "sdk/core/text.h"
 #include "sdk/core/version.h"
+#include "sdk/crosspromo/vesk_cross_promo.h"
 #include "sdk/vesk/social_initializer.h"
 
 namespace vesk {
@@ -102,6 +103,7 @@ void Vesk::Awake() {
     ConnectPlatformServices();
     VeskGameConfig& config = VeskGameConfig::Instance();
     config.Init();
+    config.CrossPromotionStarter = StartCrossPromotion;
     _configFetchedToken = config.GameConfigFetched.Add([self = engine::Ref<Vesk>(this)] {
         if (Vesk* v = self.Get()) v->GameConfigFetched();
     });

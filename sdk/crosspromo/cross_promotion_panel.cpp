@@ -3,6 +3,9 @@
 #include <stdexcept>
 
 #include "engine/time.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/rect_transform.h"
 #include "platform/url_opener.h"
 #include "sdk/analytics/vesk_analytics.h"
 #include "sdk/core/constants.h"
@@ -145,6 +148,45 @@ void CrossPromotionPanel::OnPlayClick() {
     } catch (const std::exception& e) {
         Log::Instance().Exception(e, "OnPlayClick");
     }
+}
+
+CrossPromotionPanel* BuildCrossPromotionPanel() {
+    engine::GameObject* root = engine::CreateUIObject("CrossPromotionPanel");
+    root->AddComponent<engine::Canvas>()->SetSortingOrder(CrossPromotionPanel::kSortingOrder);
+    root->AddComponent<engine::GraphicRaycaster>();
+    engine::GameObject* shown = engine::CreateUIObject("CrossPromo", root->transform());
+    shown->GetComponent<engine::RectTransform>()->Stretch();
+    shown->AddComponent<engine::Image>()->SetColor({0.05f, 0.04f, 0.03f, 0.85f});
+
+    engine::GameObject* video = engine::CreateUIObject("Video", shown->transform());
+    video->GetComponent<engine::RectTransform>()->Place({0.5f, 0.5f}, {480, 360}, {0, 40});
+    engine::GameObject* headline = engine::CreateUIObject("Headline", shown->transform());
+    headline->GetComponent<engine::RectTransform>()->Place({0.5f, 0.5f}, {480, 80}, {0, 290});
+    auto* headlineText = headline->AddComponent<engine::Text>();
+    headlineText->SetFontSize(36);
+    headlineText->SetAlignment(engine::TextAnchor::MiddleCenter);
+
+    engine::GameObject* button = engine::CreateUIObject("Button", shown->transform());
+    button->GetComponent<engine::RectTransform>()->Place({0.5f, 0.5f}, {300, 100}, {0, -230});
+    button->AddComponent<engine::Image>()->SetColor({0.36f, 0.62f, 0.25f, 1});
+    engine::GameObject* label = engine::CreateUIObject("Label", button->transform());
+    label->GetComponent<engine::RectTransform>()->Stretch();
+    auto* labelText = label->AddComponent<engine::Text>();
+    labelText->SetFontSize(32);
+    labelText->SetAlignment(engine::TextAnchor::MiddleCenter);
+
+    shown->SetActive(false);
+    auto* panel = root->AddComponent<CrossPromotionPanel>();
+    panel->CrossPromoGO = shown;
+    panel->Image = video->AddComponent<engine::RawImage>();
+    panel->HeadlineText = headlineText;
+    panel->ButtonText = labelText;
+    engine::Ref<CrossPromotionPanel> self(panel);
+    button->AddComponent<engine::Button>()->onClick.AddListener([self] {
+        if (CrossPromotionPanel* p = self.Get()) p->OnPlayClick();
+    });
+    CrossPromotionPanel* registered = CrossPromotionPanel::NullableInstance();
+    return registered ? registered : panel;
 }
 
 }  // namespace vesk

@@ -27,6 +27,8 @@ namespace vesk {
 class CrossPromotionPanel : public AutoSceneSingleton<CrossPromotionPanel> {
   public:
     static constexpr const char* kStorePrefix = "market://details?id=";
+    /// The built panel's canvas order: above the game's screens.
+    static constexpr int kSortingOrder = 90;
 
     engine::Ref<engine::Text> HeadlineText;
     engine::Ref<engine::Text> ButtonText;
@@ -58,5 +60,10 @@ class CrossPromotionPanel : public AutoSceneSingleton<CrossPromotionPanel> {
     bool _preparing = false;
     bool _prepareFailed = false;
 };
+
+/// The panel on a canvas of its own (drawn above the game's screens): a dimmed backdrop, the video
+/// in the middle, the headline above it and the button below, wired to OnPlayClick. The shown part
+/// starts hidden. Returns the panel, the registered one if another is built later.
+CrossPromotionPanel* BuildCrossPromotionPanel();
 
 }  // namespace vesk

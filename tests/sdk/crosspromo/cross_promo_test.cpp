@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -15,6 +17,7 @@
 
 #include "../analytics/facade_fixture.h"
 #include "../analytics/transport_fixture.h"
+#include "engine/render/graphics.h"
 #include "platform/desktop_video_player.h"
 #include "platform/fakes.h"
 #include "sdk/core/constants.h"
@@ -348,6 +351,53 @@ TEST_F(CrossPromoPanelTest, APlayerErrorHidesThePanel) {
     EXPECT_FALSE(Player().IsPlaying());
     rt->StepFrames(3);
     EXPECT_TRUE(Emulator().Requests("Track").empty());
+}
+
+/// Pixels of a picture that differ by more than a little in any channel.
+size_t DifferentPixels(const engine::Texture& a, const engine::Texture& b) {
+    size_t n = 0;
+    for (size_t i = 0; i + 3 < a.pixels.size() && i + 3 < b.pixels.size(); i += 4)
+        for (size_t c = 0; c < 3; ++c)
+            if (std::abs(int(a.pixels[i + c]) - int(b.pixels[i + c])) > 8) {
+                ++n;
+                break;
+            }
+    return n;
+}
+
+TEST_F(CrossPromoTest, ThePanelShowsTheDecodedVideoAndItsPicturesMove) {
+    engine::GraphicsOptions options;
+    options.headless = true;
+    options.msaaSamples = 1;
+    std::string error;
+    if (!engine::Graphics::Get().Init(options, &error)) GTEST_SKIP() << "no headless rendering: " << error;
+    Started();
+    Promo().Init("idfa-1");
+    ASSERT_TRUE(RunUntil([&] { return Promo().IsReady(); }));
+
+    CrossPromotionPanel* panel = BuildCrossPromotionPanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(dynamic_cast<platform::DesktopVideoPlayer*>(panel->Player()), nullptr);
+    auto shot = [&](const std::string& name) {
+        auto picture = engine::Graphics::Get().ReadPixels();
+        const fs::path file = fs::path(dataDir) / (name + ".png");
+        EXPECT_TRUE(picture && picture->WritePng(file.string())) << file;
+        std::cout << "panel screenshot: " << file.string() << "\n";
+        return picture;
+    };
+    const auto hidden = shot("hidden");
+    panel->Show();
+    rt->StepFrames(2);
+    ASSERT_TRUE(panel->CrossPromoGO->ActiveSelf());
+    ASSERT_TRUE(panel->VideoTexture());
+    const auto first = shot("panel-first");
+    rt->StepFrames(45);  // three quarters of a second of video
+    const auto later = shot("panel-later");
+    ASSERT_TRUE(hidden && first && later);
+    EXPECT_GT(DifferentPixels(*hidden, *first), hidden->pixels.size() / 8);  // the panel shows
+    EXPECT_GT(DifferentPixels(*first, *later), 100u);                        // and the video moves
+    EXPECT_GT(panel->Player()->Frame().number, 3);
+    EXPECT_EQ(Emulator().Requests("Track").size(), 1u);  // one impression
 }
 
 TEST(DesktopVideoPlayerTest, DecodesTheClipIntoPicturesThatChange) {

@@ -6,6 +6,7 @@
 
 #include "engine/application.h"
 #include "engine/object.h"
+#include "platform/url_opener.h"
 #include "platform/video_player.h"
 #include "sdk/analytics/vesk_analytics.h"
 #include "sdk/core/constants.h"
@@ -171,6 +172,12 @@ void VeskCrossPromo::OnGetCrossPromotionSuccess(const CrossPromotionList& games)
     _promoGame = *chosen;
     _videoInCache = false;
     EngineStorage::Instance().SetString(Constants::CrossPromotionData, Json(*_promoGame).dump());
+    // Only a web address is fetched: a "file://" one would copy a local file into the cache.
+    if (!platform::IsOpenableUrl(_promoGame->Url, platform::UrlSchemes::Web)) {
+        Log::Instance().Error("Cross promo video address is not http(s): " + _promoGame->Url,
+                              "OnGetCrossPromotionSuccess");
+        return OnDownloadError();
+    }
     RequestRunner* runner = RequestRunner::Instance();
     if (!runner) return OnDownloadError();
     engine::Ref<VeskCrossPromo> self(this);

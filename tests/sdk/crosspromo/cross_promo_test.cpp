@@ -21,6 +21,7 @@
 #include "platform/desktop_video_player.h"
 #include "platform/fakes.h"
 #include "sdk/core/constants.h"
+#include "sdk/core/device_utils.h"
 #include "sdk/core/engine_storage.h"
 #include "sdk/core/request_runner.h"
 #include "sdk/crosspromo/cross_promotion_panel.h"
@@ -238,6 +239,12 @@ TEST_F(CrossPromoTest, AllInstalledOrAFailedListLeavesNothingCached) {
                {{"CrossPromo", Json::array({Game("woodland", "com.pinwood.woodland", "woodland.mp4")})}}}}},
         {"an empty list", Json{{"answers", {{"CrossPromo", Json::array()}}}}},
         {"the service fails", Json{{"faults", {{"CrossPromo", {{"status", 500}}}}}}},
+        {"a video address that is no web address",
+         Json{{"answers", {{"CrossPromo", Json::array({[] {
+                                Json game = Game("meadow", "com.pinwood.meadow", "woodland.mp4");
+                                game["url"] = "file:///etc/hostname";
+                                return game;
+                            }()})}}}}},
     };
     installed->installed = {"com.pinwood.woodland"};
     for (const Case& c : cases) {
@@ -254,6 +261,22 @@ TEST_F(CrossPromoTest, AllInstalledOrAFailedListLeavesNothingCached) {
         EXPECT_FALSE(Stored(Constants::CrossPromotionData));
         EXPECT_FALSE(Stored(Constants::CrossPromotionCacheTime));
         EXPECT_TRUE(Emulator().Requests("Video").empty());
+    }
+}
+
+TEST_F(CrossPromoTest, TheInstalledAppsSettingNamesTheGamesTheDesktopHas) {
+    Settings settings = pinwood_test::TransportSettings(Emulator().BaseUrl());
+    settings.InstalledApps = " com.pinwood.forest ,com.pinwood.meadow,, ";
+    Settings::Override(settings);
+    ConnectPlatformServices();
+    for (const auto& [id, expected] :
+         std::vector<std::pair<std::string, bool>>{{"com.pinwood.forest", true},
+                                                   {"com.pinwood.meadow", true},
+                                                   {"com.pinwood.woodland", false},
+                                                   {"com.pinwood", false},
+                                                   {"", false}}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(DeviceUtils::IsTarnAppInstalled(id), expected);
     }
 }
 

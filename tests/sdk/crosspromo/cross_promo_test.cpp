@@ -264,6 +264,41 @@ TEST_F(CrossPromoTest, AllInstalledOrAFailedListLeavesNothingCached) {
     }
 }
 
+TEST_F(CrossPromoTest, TheConfigurationStartsItOnlyWithAPanelAndBothSwitchesOn) {
+    struct Case {
+        const char* name;
+        bool panel, local;
+        const char* remote;
+        bool requested;
+    };
+    const std::vector<Case> cases = {
+        {"panel and both switches", true, true, "1", true},
+        {"no panel in the scene", false, true, "1", false},
+        {"the setting off", true, false, "1", false},
+        {"the configuration off", true, true, "0", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Emulator().Reset();
+        StartRun();
+        Settings settings = pinwood_test::TransportSettings(Emulator().BaseUrl());
+        settings.UseCrossPromotion = c.local;
+        Settings::Override(settings);
+        Started().SetAdvertisingIdentifier("ad-42");
+        if (c.panel) BuildCrossPromotionPanel();
+        VeskGameConfig::Instance().CrossPromotionStarter = StartCrossPromotion;  // as the SDK's root sets it
+        Configure({{"use_cross_promotion", c.remote}});
+        if (c.requested) {
+            ASSERT_TRUE(RunUntilRequests("CrossPromo", 1));
+            EXPECT_EQ(Emulator().Requests("CrossPromo")[0]["request"].value("idfa", ""), "ad-42");
+        } else {
+            rt->StepFrames(10);
+            EXPECT_TRUE(Emulator().Requests("CrossPromo").empty());
+        }
+    }
+    VeskGameConfig::Instance().CrossPromotionStarter = nullptr;
+}
+
 TEST_F(CrossPromoTest, TheInstalledAppsSettingNamesTheGamesTheDesktopHas) {
     Settings settings = pinwood_test::TransportSettings(Emulator().BaseUrl());
     settings.InstalledApps = " com.pinwood.forest ,com.pinwood.meadow,, ";

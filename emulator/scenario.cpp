@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <utility>
@@ -284,9 +285,12 @@ Scenario Scenario::Defaults(bool plainBodies) {
     Scenario scenario;
     scenario.answers = DefaultAnswers();
     scenario.plainBodies = plainBodies;
-    // Not a playable video: enough for the SDK's download and cache steps. A scenario can serve a
-    // real file under the same name.
-    scenario.videos["woodland.mp4"] = "vesk-emulator placeholder video\n";
+    // The clip the build made; without it a placeholder that is no playable video. A scenario can
+    // serve another file under the same name.
+    std::ifstream clip(std::filesystem::path(VESK_EMULATOR_VIDEO_DIR) / "woodland.mp4", std::ios::binary);
+    std::ostringstream bytes;
+    if (clip) bytes << clip.rdbuf();
+    scenario.videos["woodland.mp4"] = bytes.str().empty() ? "vesk-emulator placeholder video\n" : bytes.str();
     return scenario;
 }
 

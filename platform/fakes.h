@@ -18,6 +18,7 @@
 #include "platform/attribution.h"
 #include "platform/background_requests.h"
 #include "platform/device_info.h"
+#include "platform/installed_apps.h"
 #include "platform/mobile_analytics.h"
 #include "platform/native_stepback.h"
 #include "platform/push_messaging.h"
@@ -26,6 +27,7 @@
 #include "platform/social_sdk.h"
 #include "platform/store_review.h"
 #include "platform/url_opener.h"
+#include "platform/video_player.h"
 
 namespace platform {
 
@@ -378,6 +380,64 @@ struct RecordingStoreReview final : StoreReview {
         if (answer) answer(error);
         return true;
     }
+};
+
+/// Installed apps from a set a test fills; records every question.
+class FakeInstalledApps final : public InstalledApps {
+  public:
+    std::set<std::string> installed;
+    mutable std::vector<std::string> asked;
+    bool IsInstalled(const std::string& packageId) const override {
+        asked.push_back(packageId);
+        return installed.count(packageId) > 0;
+    }
+};
+
+/// A video player that records its calls. Prepare succeeds (a 2x2 picture) unless `failure` is
+/// set, which is then reported as the error; Advance moves to the next picture number.
+class RecordingVideoPlayer final : public VideoPlayer {
+  public:
+    std::vector<std::string> calls;  ///< "SetUrl URL", "Prepare", "Play", "Stop", "Advance"
+    std::string url;
+    std::string failure;
+
+    void SetUrl(const std::string& u) override {
+        url = u;
+        calls.push_back("SetUrl " + u);
+    }
+    void Prepare() override {
+        calls.push_back("Prepare");
+        if (!failure.empty()) {
+            prepared_ = false;
+            if (Error) Error(failure);
+            return;
+        }
+        frame_ = VideoFrame{2, 2, std::vector<uint8_t>(16, 255), 0, 0};
+        prepared_ = true;
+    }
+    bool IsPrepared() const override { return prepared_; }
+    void Play() override {
+        calls.push_back("Play");
+        if (!prepared_ || playing_) return;
+        playing_ = true;
+        if (Started) Started();
+    }
+    void Stop() override {
+        calls.push_back("Stop");
+        prepared_ = playing_ = false;
+    }
+    bool IsPlaying() const override { return playing_; }
+    void Advance(double seconds) override {
+        if (!playing_ || seconds <= 0) return;
+        ++frame_.number;
+        frame_.seconds += seconds;
+    }
+    const VideoFrame& Frame() const override { return frame_; }
+
+  private:
+    VideoFrame frame_;
+    bool prepared_ = false;
+    bool playing_ = false;
 };
 
 }  // namespace platform

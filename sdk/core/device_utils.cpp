@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <random>
 
 #include "platform/background_requests.h"
+#include "platform/desktop_installed_apps.h"
 #include "platform/device_info.h"
 #include "platform/reachability.h"
 #include "platform/remote_config.h"
@@ -39,8 +41,8 @@ void DeviceUtils::StartVeskService(const std::string& url, const std::string& da
     platform::Background().Start(url, data);
 }
 
-bool DeviceUtils::IsTarnAppInstalled(const std::string& /*appId*/) {
-    return false;
+bool DeviceUtils::IsTarnAppInstalled(const std::string& appId) {
+    return platform::InstalledAppsService().IsInstalled(appId);
 }
 void DeviceUtils::LaunchAppStore(const std::string& /*id*/) {}
 
@@ -144,6 +146,9 @@ void ConnectPlatformServices() {
     const Settings& s = Settings::Instance();
     platform::Network().SetProbeTarget(s.AnalyticsServiceUrl);
     platform::RemoteConfigService().SetServiceUrl(s.RemoteConfigServiceUrl);
+    // A desktop has no installed-apps query: the settings may name the games to treat as installed.
+    if (!s.InstalledApps.empty())
+        platform::InstallInstalledApps(std::make_unique<platform::DesktopInstalledApps>(s.InstalledApps));
 }
 
 }  // namespace vesk

@@ -19,7 +19,8 @@ struct DeviceUtils {
     static std::string GetCarrier();
     /// Hand a request to the platform's background-request layer (fire and forget).
     static void StartVeskService(const std::string& url, const std::string& data);
-    /// No installed-app query exists on the desktop: always false.
+    /// Whether the platform reports the app with this package identifier installed (on a desktop,
+    /// listed in the settings' InstalledApps).
     static bool IsTarnAppInstalled(const std::string& appId);
     static void LaunchAppStore(const std::string& id);
     static double GetFreeDiskspace() { return -1; }
@@ -77,7 +78,8 @@ struct iOSExterns {
 };
 
 /// Point the platform services at the configured addresses: the reachability probe at the
-/// analytics service, remote config at its service. Safe to call again; the app calls it at start.
+/// analytics service, remote config at its service, the installed-apps list of the settings (when
+/// it names any). Safe to call again; the app calls it at start.
 void ConnectPlatformServices();
 
 }  // namespace vesk

@@ -40,6 +40,7 @@ const Field kFields[] = {
     VESK_FIELD(UsePushNotifications),
     VESK_FIELD(GDPRTestMode),
     VESK_FIELD(UseCrossPromotion),
+    VESK_FIELD(InstalledApps),
     VESK_FIELD(UseCloudBuild),
     VESK_FIELD(UseChinaBuild),
     VESK_FIELD(AndroidKeystorePath),

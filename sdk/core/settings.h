@@ -36,6 +36,7 @@ struct Settings {
     bool UsePushNotifications = false;
     bool GDPRTestMode = false;
     bool UseCrossPromotion = false;  ///< local switch, combined with the remote one
+    std::string InstalledApps;       ///< desktop only: package ids to treat as installed, comma-separated
     bool UseCloudBuild = false;
     bool UseChinaBuild = false;
     std::string AndroidKeystorePath;

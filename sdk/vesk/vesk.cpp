@@ -24,6 +24,7 @@
 #include "sdk/core/settings.h"
 #include "sdk/core/text.h"
 #include "sdk/core/version.h"
+#include "sdk/crosspromo/vesk_cross_promo.h"
 #include "sdk/review/vesk_review.h"
 #include "sdk/vesk/social_initializer.h"
 
@@ -118,6 +119,7 @@ void Vesk::Awake() {
     ConnectPlatformServices();
     VeskGameConfig& config = VeskGameConfig::Instance();
     config.Init();
+    config.CrossPromotionStarter = StartCrossPromotion;
     _configFetchedToken = config.GameConfigFetched.Add([self = engine::Ref<Vesk>(this)] {
         if (Vesk* v = self.Get()) v->GameConfigFetched();
     });

@@ -116,6 +116,10 @@ TEST_F(EmulatorTest, CrossPromotionListNamesFilesTheEmulatorServes) {
         EXPECT_EQ(reply.status, 200);
         EXPECT_FALSE(reply.body.empty());
     }
+    // The default video is the clip the build made, an MP4 ("ftyp" box first) served as one.
+    const auto video = client_->Get("/crosspromo/videos/woodland.mp4");
+    EXPECT_EQ(video.body.substr(4, 4), "ftyp");
+    EXPECT_NE(video.headers.find("video/mp4"), std::string::npos) << video.headers;
     EXPECT_EQ(client_->Get("/crosspromo/videos/missing.mp4").status, 404);
     EXPECT_EQ(client_->Get("/crosspromo/videos/..%2Fsecrets").status, 404);
     const Json tracked = Admin("GET", "requests?endpoint=Track");

@@ -32,25 +32,8 @@ using Json = nlohmann::ordered_json;
 constexpr double kGoalMs = 150.0;
 constexpr const char* kPlayable = "pinwood: first level playable ";
 
-fs::path PinwoodBinary() {
-    std::error_code ec;
-    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    for (fs::path dir = self.parent_path(); !dir.empty() && dir != dir.root_path(); dir = dir.parent_path())
-        if (fs::exists(dir / "bin" / "pinwood")) return dir / "bin" / "pinwood";
-    return {};
-}
-
-// The emulator's settings for the game, every service at `base`.
-fs::path WriteGameSettings(const fs::path& dir, const std::string& key, const std::string& base) {
-    Json settings = pinwood_test::EmulatorSettingsJson(key);
-    const std::string shipped = "http://127.0.0.1:8787";
-    for (auto& [name, value] : settings.items())
-        if (value.is_string() && value.get<std::string>().rfind(shipped, 0) == 0)
-            value = base + value.get<std::string>().substr(shipped.size());
-    const fs::path file = dir / "VeskSettings.json";
-    std::ofstream(file) << settings.dump(2);
-    return file;
-}
+using pinwood_test::PinwoodBinary;
+using pinwood_test::WriteGameSettings;
 
 struct ColdStart {
     bool ok = false;

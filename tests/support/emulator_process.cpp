@@ -39,6 +39,27 @@ fs::path EmulatorBinary() {
     return {};
 }
 
+fs::path PinwoodBinary() {
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    for (fs::path dir = self.parent_path(); !dir.empty() && dir != dir.root_path(); dir = dir.parent_path())
+        if (fs::exists(dir / "bin" / "pinwood")) return dir / "bin" / "pinwood";
+    return {};
+}
+
+fs::path WriteGameSettings(const fs::path& dir, const std::string& key, const std::string& base,
+                           const Json& more) {
+    Json settings = EmulatorSettingsJson(key);
+    settings.update(more);
+    const std::string shipped = "http://127.0.0.1:8787";
+    for (auto& [name, value] : settings.items())
+        if (value.is_string() && value.get<std::string>().rfind(shipped, 0) == 0)
+            value = base + value.get<std::string>().substr(shipped.size());
+    const fs::path file = dir / "VeskSettings.json";
+    std::ofstream(file) << settings.dump(2);
+    return file;
+}
+
 Json EmulatorSettingsJson(const std::string& key) {
     return Json{
         {"TarnGameId", "pinwood"},

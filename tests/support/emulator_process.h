@@ -33,6 +33,15 @@ std::filesystem::path EmulatorBinary();
 /// shipped addresses (the port is the emulator's own, from "--port 0").
 nlohmann::ordered_json EmulatorSettingsJson(const std::string& key);
 
+/// The game executable (bin/pinwood in the build tree above the running test); empty when absent.
+std::filesystem::path PinwoodBinary();
+
+/// Writes dir/VeskSettings.json for the game: EmulatorSettingsJson(key) with `more` over it and
+/// every service at `base` ("http://127.0.0.1:PORT"). Returns the file.
+std::filesystem::path WriteGameSettings(
+    const std::filesystem::path& dir, const std::string& key, const std::string& base,
+    const nlohmann::ordered_json& more = nlohmann::ordered_json::object());
+
 struct EmulatorLaunch {
     /// Names its folder: <test tmp>/emulator/<name>-<pid>, so parallel test processes stay apart.
     std::string name = "emulator";

@@ -20,32 +20,11 @@
 #include "sdk/consent/gdpr_ui.h"
 #include "sdk/core/constants.h"
 #include "sdk/core/engine_storage.h"
+#include "tests/support/tap_finger.h"
 
 namespace pinwood_test {
 
-/// One finger: down on the frame after Tap, up on the next.
-class ConsentFinger final : public engine::InputSource {
-  public:
-    void Tap(engine::Vec2 at) {
-        point_ = at;
-        pending_ = true;
-    }
-    void Pump(engine::InputState& input, int64_t) override {
-        if (down_) {
-            input.TouchUp(0, point_);
-            down_ = false;
-        } else if (pending_) {
-            input.TouchDown(0, point_);
-            pending_ = false;
-            down_ = true;
-        }
-    }
-
-  private:
-    engine::Vec2 point_;
-    bool pending_ = false;
-    bool down_ = false;
-};
+using ConsentFinger = pinwood_test::TapFinger;
 
 class ConsentFixture : public FacadeFixture {
   protected:

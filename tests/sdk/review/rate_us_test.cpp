@@ -20,6 +20,7 @@
 #include "engine/ui/ui.h"
 #include "sdk/core/constants.h"
 #include "sdk/core/engine_storage.h"
+#include "tests/support/tap_finger.h"
 
 namespace vesk {
 namespace {
@@ -50,29 +51,7 @@ TEST(RateUsRules, DueExactlyAsTheLevelOrTheSessionRuleSays) {
     for (const Case& c : cases) EXPECT_EQ(RateUsDue(c.facts), c.due) << c.name;
 }
 
-/// One finger: down on the frame after Tap, up on the next.
-class Finger final : public engine::InputSource {
-  public:
-    void Tap(engine::Vec2 at) {
-        point_ = at;
-        pending_ = true;
-    }
-    void Pump(engine::InputState& input, int64_t) override {
-        if (down_) {
-            input.TouchUp(0, point_);
-            down_ = false;
-        } else if (pending_) {
-            input.TouchDown(0, point_);
-            pending_ = false;
-            down_ = true;
-        }
-    }
-
-  private:
-    engine::Vec2 point_;
-    bool pending_ = false;
-    bool down_ = false;
-};
+using Finger = pinwood_test::TapFinger;
 
 class RateUsTest : public pinwood_test::AdsFixture {
   protected:

@@ -623,13 +623,18 @@ void FollowGameClock() {
 
 // Requests still on their way when the game ends (the last level's events, a moment ago) get a
 // little real time to arrive; what does not stays in the SDK's offline buffer for the next run.
-// Offline, or with no service to answer, nothing is in flight and this returns at once.
+// Offline nothing is in flight and this returns at once; events a service refused wait out the
+// grace for a retry.
 void AwaitDeliveries(Runtime& rt, bool manualClock) {
     constexpr auto kGrace = std::chrono::seconds(3);
     const auto until = std::chrono::steady_clock::now() + kGrace;
     while (rt.IsPlaying() && std::chrono::steady_clock::now() < until) {
+        // The HTTP transport's requests are the runner's; the gRPC transport's calls are its own.
         const vesk::RequestRunner* runner = vesk::RequestRunner::NullableInstance();
-        if (!runner || runner->InFlight() == 0) return;
+        const vesk::analytics::VeskAnalytics* analytics = vesk::analytics::VeskAnalytics::NullableInstance();
+        const size_t undelivered =
+            analytics && analytics->AnalyticsServer ? analytics->AnalyticsServer->UndeliveredCount() : 0;
+        if ((!runner || runner->InFlight() == 0) && undelivered == 0) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         if (manualClock)
             rt.StepFrame();

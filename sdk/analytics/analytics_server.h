@@ -4,6 +4,7 @@
 // retry, offline storage) is the transport's business. The facade starts on the no-op transport
 // and picks the real one in its Init.
 
+#include <cstddef>
 #include <memory>
 
 #include "sdk/analytics/events/event_base.h"
@@ -19,6 +20,8 @@ class IAnalyticsServer {
     virtual void HandlePause(bool pause) = 0;
     /// Hand over one event (null is ignored).
     virtual void Send(std::unique_ptr<EventBase> item) = 0;
+    /// Events handed over and not delivered yet (on their way, or waiting to be sent again).
+    virtual size_t UndeliveredCount() const { return 0; }
 };
 
 /// Drops every event: the transport until the facade's Init.

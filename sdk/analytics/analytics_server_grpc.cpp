@@ -21,4 +21,9 @@ void AnalyticsServergRPCImpl::Send(std::unique_ptr<EventBase> item) {
     if (VeskGRPC* grpc = VeskGRPC::Instance()) grpc->Send(ToWireEvent(*item));
 }
 
+size_t AnalyticsServergRPCImpl::UndeliveredCount() const {
+    const VeskGRPC* grpc = VeskGRPC::NullableInstance();
+    return grpc ? grpc->UndeliveredCount() : 0;
+}
+
 }  // namespace vesk::analytics

@@ -17,6 +17,7 @@ class AnalyticsServergRPCImpl final : public IAnalyticsServer {
     /// Nothing to do: the store is written as events meet an offline device, and at quit.
     void HandlePause(bool pause) override;
     void Send(std::unique_ptr<EventBase> item) override;
+    size_t UndeliveredCount() const override;
 };
 
 }  // namespace vesk::analytics

@@ -94,7 +94,7 @@ class AnalyticsServerHttpImpl final : public IAnalyticsServer {
     /// Events waiting for a retry.
     size_t FailedCount() const { return _failedEvents.size(); }
     /// Events handed over and not delivered: what the stored buffer holds.
-    size_t UndeliveredCount() const { return _undelivered.size(); }
+    size_t UndeliveredCount() const override { return _undelivered.size(); }
     /// Ids Send has pushed in this process.
     size_t SessionEventCount() const { return _sessionEvents.size(); }
     /// The events waiting for a retry, in order of failure, each restored as its own class; an

@@ -251,9 +251,37 @@ bool AutoplayBot::AnswerRateUs(engine::InputState& input) {
     return true;
 }
 
+bool AutoplayBot::AnswerCrossPromotion(engine::InputState& input) {
+    constexpr int kWatchFrames = 120;  // two seconds of the video before the tap on the game
+    constexpr int kLookFrames = 60;    // then a second before closing
+    if (_promoTapDown) {
+        input.TouchUp(0, _finger);
+        _promoTapDown = false;
+        return true;
+    }
+    engine::GameObject* root = engine::Runtime::Get().Find("CrossPromotionPanel");
+    engine::Transform* shown = root ? root->transform()->Find("CrossPromo") : nullptr;
+    if (!shown || !shown->gameObject()->ActiveInHierarchy()) {
+        _promoFrames = 0;
+        _promoClicked = false;
+        return false;
+    }
+    if (_held || _heldFrames) Release(input);
+    if (++_promoFrames < (_promoClicked ? kLookFrames : kWatchFrames)) return true;
+    const char* tap =
+        _promoClicked ? "CrossPromotionPanel/CrossPromo/Close" : "CrossPromotionPanel/CrossPromo/Button";
+    if (TapButton(input, tap)) {
+        _promoTapDown = true;
+        _promoClicked = true;
+        _promoFrames = 0;
+    }
+    return true;
+}
+
 void AutoplayBot::Pump(engine::InputState& input, int64_t) {
     if (AcceptConsent(input)) return;
     if (AnswerRateUs(input)) return;
+    if (AnswerCrossPromotion(input)) return;
     if (PlayScreens(input)) return;
     if (VisitShop(input)) return;
     if (!_held && PlayLevelEnd(input)) return;

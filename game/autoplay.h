@@ -8,7 +8,8 @@
 // Every kShopEvery levels won, at the start of the next, it opens the shop, turns to the
 // wallpapers and taps the random unlock (which buys one when the coins suffice), then closes it.
 // The first-start consent screen, when it is up, gets what a player who agrees to everything taps:
-// the privacy, ads and age toggles, then the start button.
+// the privacy, ads and age toggles, then the start button. The cross-promotion panel, when it is
+// up, gets a tap on the promoted game and then on its close button.
 // Used by `pinwood --autoplay`, the benchmarks and tests.
 
 #include "engine/input.h"
@@ -60,6 +61,9 @@ class AutoplayBot final : public engine::InputSource {
     /// The rate-us prompt: "Yes" on the SDK's panel, then four stars and "Submit" in the store's
     /// review window, one tap at a time; false when neither is shown.
     bool AnswerRateUs(engine::InputState& input);
+    /// The cross-promotion panel: after two seconds of its video, the promoted game's button; a
+    /// second later, the close button. False when the panel is not shown.
+    bool AnswerCrossPromotion(engine::InputState& input);
     /// Down on the button at `path` ("Root/Child/Button") when it is shown; false when it is not.
     bool TapButton(engine::InputState& input, const char* path);
 
@@ -83,7 +87,10 @@ class AutoplayBot final : public engine::InputSource {
     bool _rateUsTapDown = false;
     bool _rateUsAnswered = false;  ///< "Yes" tapped on the panel shown now
     bool _rateUsStarred = false;   ///< the stars tapped in the review window shown now
-    int _screenFrames = 0;         ///< frames the level-end screen has been open
+    int _promoFrames = 0;          ///< frames since the cross-promotion panel came up or was last tapped
+    bool _promoTapDown = false;
+    bool _promoClicked = false;  ///< the promoted game's button tapped on the panel shown now
+    int _screenFrames = 0;       ///< frames the level-end screen has been open
     int _screenTaps = 0;
     bool _screenFinger = false;
 };

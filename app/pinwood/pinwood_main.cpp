@@ -47,6 +47,8 @@
 #include "sdk/core/request_runner.h"
 #include "sdk/core/settings.h"
 #include "sdk/core/text.h"
+#include "sdk/crosspromo/cross_promotion_panel.h"
+#include "sdk/crosspromo/vesk_cross_promo.h"
 #include "sdk/vesk/auto_initialize.h"
 #include "sdk/vesk/vesk.h"
 
@@ -249,12 +251,18 @@ class EconomyReport {
 // --show-ad: asks the ads facade for the ad once it has one loaded, and writes ad-FORMAT.png two
 // seconds into it (game time) when screenshots are asked for. When the rate-us prompt is due (the
 // configuration's rate_us_show_level at this play count, say) it takes the interstitial's place,
-// and the picture is rate-us.png.
+// and the picture is rate-us.png. "crosspromo" shows the cross-promotion panel once its video is
+// cached, with two pictures of it playing: crosspromo-1.png half a second in, crosspromo-2.png a
+// second later.
 class AdShowcase {
   public:
     explicit AdShowcase(std::string format) : format_(std::move(format)) {}
     void Frame(double now, const std::string& screenshotsDir) {
         if (format_.empty() || shotTaken_) return;
+        if (format_ == "crosspromo") {
+            CrossPromotionFrame(now, screenshotsDir);
+            return;
+        }
         auto& ads = vesk::ads::VeskAds::Instance();
         if (shownAt_ < 0) {
             if (format_ == "interstitial" && ads.IsInterstitialAvailable()) {
@@ -287,9 +295,49 @@ class AdShowcase {
         std::printf("ad: screenshot %s\n", file.c_str());
     }
 
+    /// The cross-promotion panel is up or its pictures are still to come: the run waits for it.
+    bool Pending() const {
+        if (format_ != "crosspromo") return false;
+        // The clip comes over the network in real time while headless game time races ahead.
+        if (shownAt_ < 0) return std::chrono::steady_clock::now() < giveUpAt_;
+        if (!shotTaken_) return true;
+        const engine::GameObject* root = Runtime::Get().Find("CrossPromotionPanel");
+        const engine::Transform* shown = root ? root->transform()->Find("CrossPromo") : nullptr;
+        return shown && shown->gameObject()->ActiveInHierarchy();
+    }
+
+    bool Shown() const { return shownAt_ >= 0; }
+
   private:
+    void CrossPromotionFrame(double now, const std::string& screenshotsDir) {
+        if (shownAt_ < 0) {
+            const vesk::VeskCrossPromo* promo = vesk::VeskCrossPromo::NullableInstance();
+            vesk::CrossPromotionPanel* panel = vesk::CrossPromotionPanel::NullableInstance();
+            if (!promo || !promo->IsReady() || !panel) return;
+            panel->Show();
+            std::printf("ad: cross promotion shown (%s)\n",
+                        promo->Game() ? promo->Game()->GameName.c_str() : "no game");
+            std::fflush(stdout);
+            shownAt_ = now;
+            return;
+        }
+        const int shot = now - shownAt_ >= 1.5 ? 2 : now - shownAt_ >= 0.5 ? 1 : 0;
+        if (shot <= crossShots_) return;
+        crossShots_ = shot;
+        shotTaken_ = shot == 2;
+        if (screenshotsDir.empty()) return;
+        const std::string file =
+            (std::filesystem::path(screenshotsDir) / ("crosspromo-" + std::to_string(shot) + ".png"))
+                .string();
+        Graphics::Get().CaptureScreenshot(file);
+        std::printf("ad: screenshot %s\n", file.c_str());
+    }
+
     std::string format_;
     std::string shot_;  // the picture's name when not ad-FORMAT.png
+    int crossShots_ = 0;
+    std::chrono::steady_clock::time_point giveUpAt_ =
+        std::chrono::steady_clock::now() + std::chrono::seconds(20);
     double shownAt_ = -1;
     bool shotTaken_ = false;
 };
@@ -415,7 +463,7 @@ int RunGame(Runtime& rt, const GameRunOptions& opt) {
     size_t pieces = 0;
     double levelStart = 0, wonAt = -1, gameSeconds = 0;
     bool levelWon = false;  // one win per level
-    bool failed = false, finished = false;
+    bool failed = false, finished = false, finishing = false;
     for (int f = 0; rt.IsPlaying() && (opt.frames <= 0 || f < opt.frames); ++f) {
         // The managers are asked for once the game scene has been built (the first frame builds
         // it); asked before, they would be missing and say so in the log.
@@ -464,11 +512,13 @@ int RunGame(Runtime& rt, const GameRunOptions& opt) {
             if (!opt.screenshotsDir.empty())
                 Graphics::Get().CaptureScreenshot(shotPath(index, levelId, "solved"));
             wonAt = -1;
-            if (opt.autoplay > 0 && won >= opt.autoplay) {
-                finished = true;
-                rt.StepFrame(1.0 / 60.0);  // draws the screenshot
-                break;
-            }
+            if (opt.autoplay > 0 && won >= opt.autoplay) finishing = true;
+        }
+        // The last level is won; a showcase still on screen is seen to its end first.
+        if (finishing && !showcase.Pending()) {
+            finished = true;
+            rt.StepFrame(1.0 / 60.0);  // draws the screenshot
+            break;
         }
         if (opt.autoplay > 0 && level && wonAt < 0 && now - levelStart > kLevelLimitSeconds) {
             std::printf("level %d: pieces %zu, touches %d, NOT won within %.0f s\n", levelId, pieces,
@@ -481,6 +531,8 @@ int RunGame(Runtime& rt, const GameRunOptions& opt) {
         step();
     }
     platform::AdMediationService().impressionTracked.Remove(impressions);
+    if (opt.showAd == "crosspromo" && !showcase.Shown())
+        std::printf("ad: no cross promotion video was ready\n");
     economy.Flush();
     if (opt.autoplay > 0 && !finished && !failed && level && wonAt < 0) {
         // The frame limit came first: the level in play is reported as it stands.
@@ -705,8 +757,9 @@ int main(int argc, char** argv) {
                    "Screens: the size of the pictures, WIDTHxHEIGHT (540x960, 1080x1920, ...)");
     cli.add_option("--show-ad", showAd,
                    "Game: show this ad as soon as one has loaded (an interstitial skips the display "
-                   "conditions); with --screenshots, ad-FORMAT.png is written two seconds into it")
-        ->check(CLI::IsMember({"interstitial", "rewarded"}));
+                   "conditions); with --screenshots, ad-FORMAT.png is written two seconds into it; "
+                   "crosspromo: the cross-promotion panel once its video is cached, two pictures")
+        ->check(CLI::IsMember({"interstitial", "rewarded", "crosspromo"}));
     CLI11_PARSE(cli, argc, argv);
 
     if (!logFile.empty() && !Debug::SetLogFile(logFile)) {
@@ -780,6 +833,13 @@ int main(int argc, char** argv) {
             [](int v) { Time::SetTargetFrameRate(v); });
         options->AddAction("Application", "Quit", [] { Application::Quit(); });
         DebugPanel::Get().AddOptions(options);
+        // The SDK's panels that the game itself never opens.
+        auto sdk = std::make_shared<OptionsContainer>("SDK");
+        sdk->AddAction("Cross promotion", "Show the panel", [] {
+            if (vesk::CrossPromotionPanel* panel = vesk::CrossPromotionPanel::NullableInstance())
+                panel->Show();
+        });
+        DebugPanel::Get().AddOptions(sdk);
         pinwood::InstallDebugOptions();
     }
     int status = 0;

@@ -175,6 +175,17 @@ CrossPromotionPanel* BuildCrossPromotionPanel() {
     labelText->SetFontSize(32);
     labelText->SetAlignment(engine::TextAnchor::MiddleCenter);
 
+    // The way back to the game: a player who does not want the game closes the panel.
+    engine::GameObject* close = engine::CreateUIObject("Close", shown->transform());
+    close->GetComponent<engine::RectTransform>()->Place({0.5f, 0.5f}, {72, 72}, {204, 380});
+    close->AddComponent<engine::Image>()->SetColor({0.55f, 0.52f, 0.48f, 1});
+    engine::GameObject* cross = engine::CreateUIObject("Label", close->transform());
+    cross->GetComponent<engine::RectTransform>()->Stretch();
+    auto* crossText = cross->AddComponent<engine::Text>();
+    crossText->SetFontSize(40);
+    crossText->SetAlignment(engine::TextAnchor::MiddleCenter);
+    crossText->SetText("X");
+
     shown->SetActive(false);
     auto* panel = root->AddComponent<CrossPromotionPanel>();
     panel->CrossPromoGO = shown;
@@ -184,6 +195,9 @@ CrossPromotionPanel* BuildCrossPromotionPanel() {
     engine::Ref<CrossPromotionPanel> self(panel);
     button->AddComponent<engine::Button>()->onClick.AddListener([self] {
         if (CrossPromotionPanel* p = self.Get()) p->OnPlayClick();
+    });
+    close->AddComponent<engine::Button>()->onClick.AddListener([self] {
+        if (CrossPromotionPanel* p = self.Get()) p->Hide();
     });
     CrossPromotionPanel* registered = CrossPromotionPanel::NullableInstance();
     return registered ? registered : panel;

@@ -62,8 +62,9 @@ class CrossPromotionPanel : public AutoSceneSingleton<CrossPromotionPanel> {
 };
 
 /// The panel on a canvas of its own (drawn above the game's screens): a dimmed backdrop, the video
-/// in the middle, the headline above it and the button below, wired to OnPlayClick. The shown part
-/// starts hidden. Returns the panel, the registered one if another is built later.
+/// in the middle, the headline above it and the button below, wired to OnPlayClick, and a close
+/// button ("CrossPromo/Close") wired to Hide. The shown part starts hidden. Returns the panel, the registered
+/// one if another is built later.
 CrossPromotionPanel* BuildCrossPromotionPanel();
 
 }  // namespace vesk

@@ -608,3 +608,59 @@ TEST(PinwoodEndToEnd, TheBotAnswersTheRateUsPanelAndTheChoiceAndTheStoreReviewFo
     EXPECT_EQ(Param(choices[0], "event_data", "showed_level"), "1") << choices[0].dump();
     EXPECT_EQ(Param(choices[0], "event_data", "config_show_type"), "0") << choices[0].dump();
 }
+
+// The cross-promotion panel as a newcomer sees it with --show-ad crosspromo: the first start asks
+// for the list and caches the promoted game's clip, the panel plays it (two pictures that differ),
+// the bot taps the game and then closes the panel; the impression and the click reach the emulator
+// as events and as tracking-link hits. The next start plays the clip from the cache and asks for no
+// list.
+TEST(PinwoodEndToEnd, TheCrossPromotionClipIsCachedPlayedInThePanelAndItsImpressionAndClickTracked) {
+    ASSERT_FALSE(PinwoodBinary().empty()) << "bin/pinwood not found above the test binary";
+    const std::string key = pinwood_test::RandomPayloadKey();
+    pinwood_test::EmulatorLaunch launch;
+    launch.name = "pinwood-e2e-crosspromo";
+    launch.settings = pinwood_test::EmulatorSettingsJson(key);
+    EmulatorProcess emulator(launch);
+    ASSERT_TRUE(emulator.Ok()) << emulator.Why();
+    const fs::path dir = pinwood_test::FreshDir("pinwood_e2e", "crosspromo");
+    Json start = kShippedStart;
+    start["UseCrossPromotion"] = true;
+    const std::string settings = WriteGameSettings(dir, key, emulator.BaseUrl(), start).string();
+    const auto slurp = [](const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const auto count = [&](const char* type) {
+        int n = 0;
+        for (const Json& row : emulator.Events())
+            if (row.value("event_type", "") == type) {
+                ++n;
+                EXPECT_EQ(Param(row["event"], "event_data", "game_id"), "woodland") << row.dump();
+            }
+        return n;
+    };
+
+    for (const char* shots : {"first", "second"}) {
+        SCOPED_TRACE(shots);
+        const GameRun run = PlayLevels(
+            1, dir / "data",
+            {"--settings", settings, "--show-ad", "crosspromo", "--screenshots", (dir / shots).string()});
+        ASSERT_TRUE(run.status.ExitedWith(0)) << run.output;
+        EXPECT_NE(run.output.find("ad: cross promotion shown (Woodland Blocks)"), std::string::npos)
+            << run.output;
+        EXPECT_EQ(run.played.size(), 1u) << run.output;
+        const std::string one = slurp(dir / shots / "crosspromo-1.png");
+        const std::string two = slurp(dir / shots / "crosspromo-2.png");
+        EXPECT_FALSE(one.empty());
+        EXPECT_FALSE(two.empty());
+        EXPECT_NE(one, two) << "the clip plays: its pictures a second apart differ";
+    }
+    EXPECT_TRUE(fs::is_regular_file(dir / "data" / "VeskCrossVideos" / "woodland.mp4"));
+    EXPECT_EQ(emulator.Requests("CrossPromo").size(), 1u) << "the second start plays from the cache";
+    EXPECT_EQ(count("cross_promo_impression"), 2);
+    EXPECT_EQ(count("cross_promo_click"), 2);
+    std::map<std::string, int> hits;
+    for (const Json& r : emulator.Requests("Track")) ++hits[r.value("path", "")];
+    EXPECT_EQ(hits["/crosspromo/track/impression"], 2);
+    EXPECT_EQ(hits["/crosspromo/track/click"], 2);
+}

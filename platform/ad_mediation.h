@@ -175,8 +175,14 @@ class AdMediation {
 
     AdNotification<> initialized;
     AdNotification<Unit, const ImpressionData&> impressionTracked;
-    // The waterfall tuning component's notifications (line items, ad loads, expiries) belong
-    // here too when it is added, beside the per-format groups above.
+    // The waterfall tuning (stepback) component's notifications, once it has a configuration:
+    // JSON texts of a line item's fill or failure ("ad_type", "stepback", "fill_index", ...,
+    // "duration"), of an expired line item ("line", "network", "stepback", "is_lat", "ad_type"),
+    // and of an ad load's statistics (the fill's keys with "total_duration").
+    AdNotification<const std::string&> lineItemFilled;
+    AdNotification<const std::string&> lineItemFailed;
+    AdNotification<const std::string&> lineItemExpired;
+    AdNotification<const std::string&> stepbackAdLoad;
 };
 
 /// The installed ad mediation (a DesktopAdMediation unless replaced).

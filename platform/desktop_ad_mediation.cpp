@@ -409,6 +409,7 @@ void DesktopAdMediation::StartLoad(Kind kind, const std::string& adUnitId) {
     if (u.loading) return;  // the load in flight answers this request too
     u.loading = true;
     u.ready = false;
+    u.requestedAt = Now();
     const uint64_t generation = ++u.generation;
     const AdSimulatorUnitSettings& s = SettingsFor(kind);
     // Both draws happen whatever the switch says, so it changes outcomes, not the sequence.
@@ -426,6 +427,7 @@ void DesktopAdMediation::FinishLoad(Kind kind, const std::string& adUnitId, uint
     if (!fills) {
         const std::string error =
             settings_.failAllLoads ? "No fill (every load fails in this run)" : "No fill";
+        TellStepbackLoad(kind, u, false, -1);
         if (kind == Kind::Interstitial) interstitialFailed.Raise(adUnitId, error);
         if (kind == Kind::Rewarded) rewardedFailed.Raise(adUnitId, error);
         if (kind == Kind::Banner) bannerFailed.Raise(adUnitId, error);
@@ -434,6 +436,10 @@ void DesktopAdMediation::FinishLoad(Kind kind, const std::string& adUnitId, uint
     const AdSimulatorNetwork& net = PickNetwork();
     u.network = net.name;
     u.placementId = net.placementId;
+    int networkIndex = -1;
+    for (size_t i = 0; i < settings_.networks.size(); ++i)
+        if (&settings_.networks[i] == &net) networkIndex = int(i);
+    TellStepbackLoad(kind, u, true, networkIndex);
     if (kind == Kind::Banner) {
         if (!u.bannerWanted) return;  // hidden while loading
         u.bannerVisible = true;
@@ -447,11 +453,99 @@ void DesktopAdMediation::FinishLoad(Kind kind, const std::string& adUnitId, uint
         Unit& unit = UnitFor(kind, adUnitId);
         if (unit.generation != generation || !unit.ready) return;
         unit.ready = false;
+        TellStepbackExpiry(kind, unit);
         if (kind == Kind::Interstitial) interstitialExpired.Raise(adUnitId);
         if (kind == Kind::Rewarded) rewardedExpired.Raise(adUnitId);
     });
     if (kind == Kind::Interstitial) interstitialLoaded.Raise(adUnitId);
     if (kind == Kind::Rewarded) rewardedLoaded.Raise(adUnitId);
+}
+
+// [SECTION] stepback notifications
+
+namespace {
+const char* StepbackTypeName(int kind) {
+    static constexpr const char* kNames[] = {"INTERSTITIAL", "REWARDED_VIDEO", "BANNER"};
+    return kNames[kind];
+}
+std::string Floor(double cpm) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", cpm);
+    return text;
+}
+}  // namespace
+
+void DesktopAdMediation::ApplyStepback(const std::string& configJson) {
+    stepback_ = {};
+    const nlohmann::json config = nlohmann::json::parse(configJson, nullptr, /*allow_exceptions=*/false);
+    if (!config.is_object()) {
+        DebugLog("stepback: the configuration is not a JSON object; no stepback notifications");
+        return;
+    }
+    const auto number = [&](const char* key) {
+        const auto it = config.find(key);
+        return it != config.end() && it->is_number() ? it->get<double>() : 0.0;
+    };
+    const auto it = config.find("enable_stepback");
+    stepback_.on = it == config.end() || !it->is_boolean() || it->get<bool>();
+    const auto lat = config.find("is_user_lat");
+    stepback_.lat = lat != config.end() && lat->is_boolean() && lat->get<bool>();
+    static constexpr const char* kPrefixes[] = {"interstitial", "rewarded", "banner"};
+    for (int k = 0; k < 3; ++k) {
+        stepback_.stepback[k] = int(number((std::string(kPrefixes[k]) + "_stepback").c_str()));
+        stepback_.averageCpm[k] = number((std::string(kPrefixes[k]) + "_average_cpm").c_str());
+    }
+    DebugLog(std::string("stepback: ") + (stepback_.on ? "on" : "off (enable_stepback is false)"));
+}
+
+void DesktopAdMediation::TellStepbackLoad(Kind kind, Unit& unit, bool fills, int networkIndex) {
+    if (!stepback_.on) return;
+    const int k = int(kind);
+    // The waterfall has one line item per network, floors falling from twice the average CPM; a
+    // failed load steps back past the last fill's line, as far as the configuration says.
+    const int lines = std::max<int>(1, int(settings_.networks.size()));
+    const int previous = unit.fillIndex;
+    const int index = fills ? networkIndex
+                            : std::min(lines - 1, std::max(0, previous) + std::max(0, stepback_.stepback[k]));
+    const auto floorOf = [&](int i) {
+        return i < 0 ? std::string()
+                     : Floor(stepback_.averageCpm[k] * (2.0 - 1.5 * i / std::max(1, lines - 1)));
+    };
+    const std::string network =
+        index >= 0 && index < int(settings_.networks.size()) ? settings_.networks[size_t(index)].name : "";
+    OrderedJson fill{{"ad_type", StepbackTypeName(k)},
+                     {"stepback", stepback_.stepback[k]},
+                     {"fill_index", index},
+                     {"previous_fill_index", previous},
+                     {"is_lat", stepback_.lat},
+                     {"network", network},
+                     {"line", network + "-" + StepbackTypeName(k) + "-" + std::to_string(index)},
+                     {"current_floor", floorOf(index)},
+                     {"previous_floor", floorOf(previous)}};
+    const int64_t duration = std::llround(std::max(0.0, Now() - unit.requestedAt) * 1000.0);
+    OrderedJson load = fill;
+    fill["duration"] = duration;
+    load["total_duration"] = duration;
+    if (!fills) {
+        lineItemFailed.Raise(fill.dump());
+        return;
+    }
+    unit.fillIndex = index;
+    unit.line = fill["line"].get<std::string>();
+    lineItemFilled.Raise(fill.dump());
+    stepbackAdLoad.Raise(load.dump());
+}
+
+void DesktopAdMediation::TellStepbackExpiry(Kind kind, const Unit& unit) {
+    if (!stepback_.on) return;
+    const int k = int(kind);
+    lineItemExpired.Raise(OrderedJson{
+        {"line", unit.line},
+        {"network", unit.network},
+        {"stepback", stepback_.stepback[k]},
+        {"is_lat", stepback_.lat},
+        {"ad_type",
+         StepbackTypeName(k)}}.dump());
 }
 
 const AdSimulatorNetwork& DesktopAdMediation::PickNetwork() {

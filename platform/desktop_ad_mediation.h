@@ -112,6 +112,11 @@ class DesktopAdMediation final : public AdMediation {
 
     // ---- what a test or the debug panel reads or does ----
     const AdSimulatorSettings& Settings() const { return settings_; }
+    /// The stepback component's configuration (JSON text): from now on every load's outcome and
+    /// every expiry is also told as the stepback notifications. An unreadable configuration, or
+    /// one with "enable_stepback" false, turns them off (and says so in the debug log).
+    void ApplyStepback(const std::string& configJson);
+    bool StepbackOn() const { return stepback_.on; }
     void SetFailAllLoads(bool fail) { settings_.failAllLoads = fail; }
     const std::optional<AdMediationConfig>& PreInitializeConfig() const { return preConfig_; }
     const std::optional<AdMediationConfig>& InitializeConfig() const { return config_; }
@@ -144,6 +149,9 @@ class DesktopAdMediation final : public AdMediation {
         bool bannerVisible = false;  // loaded and on screen
         uint64_t generation = 0;     // bumped by each load; stale timers check it
         std::string network, placementId;
+        double requestedAt = 0;  // when the load in flight (or the last one) was asked for
+        int fillIndex = -1;      // the stepback waterfall position of the last fill
+        std::string line;        // and its line item
     };
     struct Timer {
         double at;
@@ -173,6 +181,17 @@ class DesktopAdMediation final : public AdMediation {
     void ShowBannerStrip(const std::string& adUnitId);
     void HideBannerStrip();
     void DebugLog(const std::string& line) const;
+    /// The stepback notifications of a finished load (fills: the network's index in the list).
+    void TellStepbackLoad(Kind kind, Unit& unit, bool fills, int networkIndex);
+    void TellStepbackExpiry(Kind kind, const Unit& unit);
+
+    struct Stepback {
+        bool on = false;
+        bool lat = false;
+        int stepback[3] = {0, 0, 0};  // per Kind
+        double averageCpm[3] = {0, 0, 0};
+    };
+    Stepback stepback_;
 
     AdSimulatorSettings settings_;
     std::mt19937_64 rng_;

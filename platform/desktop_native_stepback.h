@@ -1,6 +1,7 @@
 #pragma once
-// The desktop's native stepback component: the simulated ad mediation has no waterfall to step
-// through, so it only logs the configuration it is handed and keeps the last one (tests read it).
+// The desktop's native stepback component: it logs the configuration it is handed, keeps the last
+// one (tests read it) and hands it to the simulated ad mediation, which then tells its fills,
+// failures, ad loads and expiries as the stepback notifications of platform/ad_mediation.h.
 // Include this only where one is constructed; callers use platform/native_stepback.h.
 
 #include <string>

@@ -2,8 +2,8 @@
 // Native stepback: the ad mediation service's own component that steps the ad waterfall back and
 // forth as the publisher's stepback configuration says. The SDK hands it one configuration (as
 // JSON text) before ads start; it then reports line-item fills, failures, expiries and ad loads
-// to the SDK's root object by name. The desktop implementation is DesktopNativeStepback
-// (platform/desktop_native_stepback.h).
+// through the ad mediation service's stepback notifications (platform/ad_mediation.h). The
+// desktop implementation is DesktopNativeStepback (platform/desktop_native_stepback.h).
 //
 // Threads: call it from the main thread.
 

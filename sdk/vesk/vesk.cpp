@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "engine/player_prefs.h"
+#include "platform/ad_mediation.h"
 #include "platform/advertising_id.h"
 #include "platform/attribution.h"
 #include "platform/native_stepback.h"
@@ -147,6 +148,37 @@ void Vesk::OnDestroy() {
     if (NullableInstance() == this) VeskReview::SetStoreReviewStarter(nullptr);
     if (_configFetchedToken) VeskGameConfig::Instance().GameConfigFetched.Remove(_configFetchedToken);
     _configFetchedToken = 0;
+    StopListeningToStepback();
+}
+
+void Vesk::ListenToStepback() {
+    platform::AdMediation& mediation = platform::AdMediationService();
+    if (_stepbackSource == &mediation) return;
+    StopListeningToStepback();
+    _stepbackSource = &mediation;
+    const engine::Ref<Vesk> self(this);
+    const auto to = [self](void (Vesk::*entry)(const std::string&)) {
+        return [self, entry](const std::string& json) {
+            if (Vesk* v = self.Get()) (v->*entry)(json);
+        };
+    };
+    _stepbackTokens = {mediation.lineItemFilled.Add(to(&Vesk::OnLineItemFilled)),
+                       mediation.lineItemFailed.Add(to(&Vesk::OnLineItemFailed)),
+                       mediation.lineItemExpired.Add(to(&Vesk::OnLineItemExpired)),
+                       mediation.stepbackAdLoad.Add(to(&Vesk::OnAdLoad))};
+}
+
+void Vesk::StopListeningToStepback() {
+    if (!_stepbackSource) return;
+    // The service may have been replaced since; only the one listened to is told.
+    if (_stepbackSource == &platform::AdMediationService()) {
+        _stepbackSource->lineItemFilled.Remove(_stepbackTokens[0]);
+        _stepbackSource->lineItemFailed.Remove(_stepbackTokens[1]);
+        _stepbackSource->lineItemExpired.Remove(_stepbackTokens[2]);
+        _stepbackSource->stepbackAdLoad.Remove(_stepbackTokens[3]);
+    }
+    _stepbackSource = nullptr;
+    _stepbackTokens.clear();
 }
 
 void Vesk::Init() {
@@ -366,6 +398,7 @@ void Vesk::OnGetStepbackComplete(const StepbackConfig& config) {
     if (config.ErrorCode != 0) {
         Log::Instance().Debug(Format("SS Error Code: {0}", config.ErrorCode), kTag);
     } else {
+        ListenToStepback();
         Guarded(kTag, [&] {
             platform::NativeStepbackService().Init(Json(config).dump(),
                                                    VeskGameConfig::Instance().GetBoolValue(K::ForceLogLevel));

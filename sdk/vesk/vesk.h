@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/routine.h"
 #include "sdk/ads/vesk_ads.h"
@@ -30,8 +31,9 @@
 #include "sdk/wire/stepback_records.h"
 
 namespace platform {
+class AdMediation;
 struct ReviewInfo;  // platform/store_review.h
-}
+}  // namespace platform
 
 namespace vesk {
 
@@ -133,10 +135,15 @@ class Vesk : public AutoSceneSingleton<Vesk> {
     /// Impressions from the ads facade to the lifetime-value prediction; its routines run here.
     void HookLifetimeValue();
     void OnLineItem(const std::string& json, bool success);
+    /// The mediation service's stepback notifications to the native entry points, once.
+    void ListenToStepback();
+    void StopListeningToStepback();
 
     bool _initCalled = false;
     bool _chainStarted = false;
     int _configFetchedToken = 0;
+    platform::AdMediation* _stepbackSource = nullptr;  // whose stepback notifications are heard
+    std::vector<uint64_t> _stepbackTokens;
     std::string _advertisingId;
     // The store's review manager is the platform's StoreReviewService(); what it handed out last.
     std::shared_ptr<platform::ReviewInfo> _reviewInfo;

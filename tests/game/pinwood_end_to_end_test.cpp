@@ -381,8 +381,18 @@ TEST(PinwoodEndToEnd, AFreshStartRunsTheStartUpChainAndPlaysPastTheFirst25Levels
     // The chain's requests reached the services it calls.
     std::map<std::string, int> endpoints;
     for (const Json& r : emulator.Requests()) ++endpoints[r.value("endpoint", "")];
-    for (const char* endpoint : {"RemoteConfig", "GetGameConfig", "Ga", "GDPRGetConsent", "Analytics"})
+    for (const char* endpoint :
+         {"RemoteConfig", "GetGameConfig", "Ga", "GDPRGetConsent", "Analytics", "Stepback"})
         EXPECT_GE(endpoints[endpoint], 1) << endpoint;
+    // The stepback configuration went to the native component, and the ads it steps through
+    // come back as ad loads with their line items.
+    int adLoads = 0;
+    for (const Json& row : emulator.Events())
+        if (row.value("event_type", "") == "ad_load") {
+            ++adLoads;
+            EXPECT_NE(Param(row["event"], "event_data", "line_item_name"), "") << row.dump();
+        }
+    EXPECT_GE(adLoads, 1);
 }
 
 // The consent service says consent is needed: the first-start consent screen comes up over the

@@ -590,3 +590,78 @@ TEST(AdNotificationTest, AHandlerMayRemoveItselfAndOthersWhileRaised) {
 
 }  // namespace
 }  // namespace platform
+
+namespace platform {
+namespace {
+
+// Given a stepback configuration, the simulator tells each load's outcome and each expiry as the
+// stepback component would: a fill as a line item filled and an ad load (its duration the load's
+// latency), a failure as a line item failed, an expiry with the expired line. Without one, or with
+// one it can't read or that turns stepback off, it tells nothing.
+TEST_F(AdMediationTest, AStepbackConfigurationTellsFillsFailuresAndExpiries) {
+    AdSimulatorSettings s = Certain();
+    s.expirySeconds = 30;
+    s.rewarded.fillRate = 0;
+    DesktopAdMediation& sim = Start(s);
+    std::vector<std::pair<std::string, nlohmann::json>> told;
+    const auto hear = [&](const char* name) {
+        return
+            [&told, name](const std::string& json) { told.emplace_back(name, nlohmann::json::parse(json)); };
+    };
+    sim.lineItemFilled.Add(hear("filled"));
+    sim.lineItemFailed.Add(hear("failed"));
+    sim.lineItemExpired.Add(hear("expired"));
+    sim.stepbackAdLoad.Add(hear("adLoad"));
+
+    sim.RequestBanner("banner-1", BannerPosition::BottomCenter, 320, 50);
+    Run(0.5);
+    EXPECT_TRUE(rec_->Has("bannerLoaded banner-1 150"));
+    EXPECT_TRUE(told.empty()) << "no configuration, no stepback notifications";
+
+    for (const char* config : {"not json", R"({"enable_stepback": false, "interstitial_stepback": 2})"}) {
+        sim.ApplyStepback(config);
+        EXPECT_FALSE(sim.StepbackOn()) << config;
+    }
+    sim.ApplyStepback(R"({"error_code": 0, "enable_stepback": true, "interstitial_stepback": 2,
+                          "rewarded_stepback": 1, "interstitial_average_cpm": 4.0, "is_user_lat": true})");
+    ASSERT_TRUE(sim.StepbackOn());
+    sim.RequestInterstitial("inter-1", "");
+    Run(1.05);
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[0].first, "filled");
+    const nlohmann::json& fill = told[0].second;
+    EXPECT_EQ(fill["ad_type"], "INTERSTITIAL");
+    EXPECT_EQ(fill["stepback"], 2);
+    EXPECT_EQ(fill["fill_index"], 0);
+    EXPECT_EQ(fill["previous_fill_index"], -1);
+    EXPECT_EQ(fill["is_lat"], true);
+    EXPECT_EQ(fill["network"], "AppLovin");
+    EXPECT_EQ(fill["line"], "AppLovin-INTERSTITIAL-0");
+    EXPECT_EQ(fill["current_floor"], "8.00");
+    EXPECT_EQ(fill["previous_floor"], "");
+    EXPECT_GE(fill["duration"].get<int64_t>(), 1000);
+    EXPECT_LE(fill["duration"].get<int64_t>(), 1020);
+    EXPECT_EQ(told[1].first, "adLoad");
+    EXPECT_EQ(told[1].second["total_duration"], fill["duration"]);
+    EXPECT_FALSE(told[1].second.contains("duration"));
+
+    told.clear();
+    sim.RequestRewardedVideo("rv-1", "", AdMediation::kNoLocation, AdMediation::kNoLocation);
+    Run(2.05);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].first, "failed");
+    EXPECT_EQ(told[0].second["ad_type"], "REWARDED_VIDEO");
+    EXPECT_EQ(told[0].second["stepback"], 1);
+
+    told.clear();
+    Run(28);  // 30 s after the interstitial loaded
+    ASSERT_TRUE(rec_->Has("interstitialExpired inter-1"));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].first, "expired");
+    EXPECT_EQ(told[0].second,
+              nlohmann::json::parse(R"({"line": "AppLovin-INTERSTITIAL-0", "network": "AppLovin",
+                                                       "stepback": 2, "is_lat": true, "ad_type": "INTERSTITIAL"})"));
+}
+
+}  // namespace
+}  // namespace platform

@@ -200,6 +200,11 @@ TEST_F(VeskChainTest, TheStepbackAnswerGoesToTheNativeComponentOnlyWhenUsable) {
             EXPECT_EQ(handed.begin().key(), "error_code") << "the configuration's own key order";
             EXPECT_TRUE(nativeStepback->calls[0].enableLogging) << "force_log_level is on";
         }
+        // Once a configuration went over, the mediation's stepback notifications reach analytics
+        // (an ad load is reported for every user).
+        sent->clear();
+        mediation->stepbackAdLoad.Raise(R"({"ad_type":"BANNER","total_duration":30})");
+        EXPECT_EQ(std::count(sent->begin(), sent->end(), "ad_load"), c.handedOver ? 1 : 0);
     }
 }
 

@@ -5,6 +5,7 @@
 // [SECTION] GPU caches: programs, meshes, textures, targets
 // [SECTION] drawing helpers
 // [SECTION] the frame
+// [SECTION] what a frame shows
 // [SECTION] read-back and screenshots
 // [SECTION] registration and frame hooks
 
@@ -171,6 +172,11 @@ GraphicsOptions GraphicsOptions::FromEnvironment() {
     return o;
 }
 
+int GraphicsOptions::ScreenSamples(int w, int h) const {
+    if (msaaSamples > 0) return msaaSamples;
+    return static_cast<int64_t>(w) * h <= kMsaaAutoPixels ? 4 : 1;
+}
+
 // [SECTION] set-up and tear-down
 
 Graphics::Graphics() : impl_(std::make_unique<Impl>()) {}
@@ -184,24 +190,53 @@ Graphics& Graphics::Get() {
 }
 
 bool Graphics::IsReady() const {
+    return initialized_;
+}
+
+bool Graphics::HasContext() const {
     return impl_->context != nullptr;
 }
 
 std::string Graphics::RendererName() const {
+    if (impl_->rendererName.empty() && initialized_) return "EGL surfaceless (nothing drawn yet)";
     return impl_->rendererName;
 }
 
 bool Graphics::Init(const GraphicsOptions& options, std::string* errorOut) {
     Shutdown();
     options_ = options;
+    invalidated_ = true;
     std::string error;
-    impl_->context = options.headless ? CreateHeadlessContext(error) : CreateWindowContext(options, error);
-    if (!impl_->context) {
+    // Headless, only whether EGL can do it: the context and its targets come with the first frame.
+    const bool ok = options.headless ? HeadlessContextPossible(error) : CreateContext(error);
+    if (!ok) {
         Debug::LogError(std::string(options.headless ? "Headless graphics" : "Window graphics") +
                         " unavailable: " + error);
         if (errorOut) *errorOut = error;
         return false;
     }
+    initialized_ = true;
+    if (options.headless) {
+        Screen::SetDpi(options.dpi > 0 ? options.dpi : kHeadlessDpi);
+        Screen::ReportSize(std::max(options.width, 1), std::max(options.height, 1));
+    }
+    return true;
+}
+
+bool Graphics::EnsureContext() {
+    if (impl_->context) return impl_->context->MakeCurrent();
+    if (!initialized_) return false;
+    std::string error;
+    if (CreateContext(error)) return true;
+    Debug::LogError("Headless graphics unavailable: " + error);
+    initialized_ = false;  // inert from here on, as without Init
+    return false;
+}
+
+bool Graphics::CreateContext(std::string& error) {
+    const GraphicsOptions& options = options_;
+    impl_->context = options.headless ? CreateHeadlessContext(error) : CreateWindowContext(options, error);
+    if (!impl_->context) return false;
     gLive = this;
     Impl& g = *impl_;
     g.rendererName = std::string(reinterpret_cast<const char*>(glGetString(GL_RENDERER))) + " | " +
@@ -296,6 +331,7 @@ bool Graphics::Init(const GraphicsOptions& options, std::string* errorOut) {
             if (windowInput_) windowInput_->SetWindowSize(a, b, c, d);
             ResizeScreenTarget(c, d);
         };
+        input->onExpose = [this] { invalidated_ = true; };
         windowInput_ = std::move(input);
         Runtime::Get().AddInputSource(windowInput_.get());
         const float ddpi = options.dpi > 0 ? options.dpi : g.context->DisplayDpi();
@@ -315,6 +351,7 @@ bool Graphics::Init(const GraphicsOptions& options, std::string* errorOut) {
 
 void Graphics::Shutdown() {
     Impl& g = *impl_;
+    initialized_ = false;
     if (!g.context) return;
     g.context->MakeCurrent();
     if (windowInput_) {
@@ -345,6 +382,7 @@ void Graphics::Shutdown() {
     g.targets.clear();
     g.programs.clear();
     g.context.reset();
+    g.rendererName.clear();
     g.boundProgram = 0;
     g.boundMaterial = nullptr;
     g.blendState = g.depthWriteState = g.cullState = g.colorWriteState = g.stencilState = -1;
@@ -357,7 +395,8 @@ void Graphics::ResizeScreenTarget(int w, int h) {
     h = std::max(h, 1);
     Screen::ReportSize(w, h);
     if (impl_->screen.width == w && impl_->screen.height == h && impl_->screen.fbo) return;
-    CreateTarget(impl_->screen, w, h, options_.msaaSamples);
+    invalidated_ = true;
+    CreateTarget(impl_->screen, w, h, options_.ScreenSamples(w, h));
 }
 
 void Graphics::SetResolution(int width, int height) {
@@ -776,18 +815,26 @@ void Frustum(const Mat4& m, Vec4 out[6]) {
 
 // [SECTION] the frame
 
-void Graphics::RenderShadows() {
+// What casts shadows this frame into g.shadowList; false when nothing does.
+bool Graphics::CollectShadows() {
     Impl& g = *impl_;
-    g.shadowValid = false;
-    if (!settings_.shadows) return;
     DrawList& list = g.shadowList;
     list.Reset();
     list.shadowPass = true;
     list.hasShadowBounds = false;
+    if (!settings_.shadows) return false;
     for (Renderer* r : renderers_)
         if (r->IsActiveAndEnabled()) r->Collect(list);
-    stats_.shadowCasters = static_cast<int>(list.items.size());
-    if (list.items.empty() || !list.hasShadowBounds) return;
+    return !list.items.empty() && list.hasShadowBounds;
+}
+
+void Graphics::RenderShadows() {
+    Impl& g = *impl_;
+    g.shadowValid = false;
+    const bool any = CollectShadows();
+    stats_.shadowCasters = static_cast<int>(g.shadowList.items.size());
+    if (!any) return;
+    const DrawList& list = g.shadowList;
 
     // Fit an orthographic light view around everything that casts or receives.
     const Vec3 L = settings_.lightDirection.Normalized();
@@ -836,6 +883,34 @@ void Graphics::RenderShadows() {
     glActiveTexture(GL_TEXTURE0);
 }
 
+// What one camera sees into g.list, in drawing order, and its view-projection matrix.
+void Graphics::CollectView(Camera& cam, Mat4& viewProj) {
+    Impl& g = *impl_;
+    const Mat4 view = cam.WorldToCameraMatrix();
+    viewProj = cam.ProjectionMatrix() * view;
+    DrawList& list = g.list;
+    list.Reset();
+    list.shadowPass = false;
+    list.cullingMask = cam.CullingMask();
+    list.eye = cam.transform()->Position();
+    list.forward = cam.transform()->Forward();
+    list.right = cam.transform()->Right();
+    list.up = cam.transform()->Up();
+    Frustum(viewProj, list.planes);
+    for (Renderer* r : renderers_)
+        if (r->IsActiveAndEnabled() && (list.cullingMask & (1u << (r->gameObject()->Layer() & 31))))
+            r->Collect(list);
+
+    // Opaque queues front to back, transparent ones back to front; sorting order first.
+    std::sort(list.items.begin(), list.items.end(), [](const DrawItem& a, const DrawItem& b) {
+        if (a.queue != b.queue) return a.queue < b.queue;
+        if (a.order != b.order) return a.order < b.order;
+        const bool transparent = a.queue > RenderQueue::AlphaTest;
+        if (a.depth != b.depth) return transparent ? a.depth > b.depth : a.depth < b.depth;
+        return a.renderer && b.renderer && a.renderer->InstanceId() < b.renderer->InstanceId();
+    });
+}
+
 void Graphics::RenderView(Camera& cam) {
     Impl& g = *impl_;
     const GpuTarget* target = cam.TargetTexture() ? TargetFor(g, cam.TargetTexture()) : &g.screen;
@@ -872,31 +947,9 @@ void Graphics::RenderView(Camera& cam) {
         glEnable(GL_DEPTH_TEST);
     }
 
-    // Collect what this camera sees.
-    const Mat4 view = cam.WorldToCameraMatrix();
-    v.viewProj = cam.ProjectionMatrix() * view;
+    CollectView(cam, v.viewProj);
     ++g.viewStamp;
     DrawList& list = g.list;
-    list.Reset();
-    list.shadowPass = false;
-    list.cullingMask = cam.CullingMask();
-    list.eye = cam.transform()->Position();
-    list.forward = cam.transform()->Forward();
-    list.right = cam.transform()->Right();
-    list.up = cam.transform()->Up();
-    Frustum(v.viewProj, list.planes);
-    for (Renderer* r : renderers_)
-        if (r->IsActiveAndEnabled() && (list.cullingMask & (1u << (r->gameObject()->Layer() & 31))))
-            r->Collect(list);
-
-    // Opaque queues front to back, transparent ones back to front; sorting order first.
-    std::sort(list.items.begin(), list.items.end(), [](const DrawItem& a, const DrawItem& b) {
-        if (a.queue != b.queue) return a.queue < b.queue;
-        if (a.order != b.order) return a.order < b.order;
-        const bool transparent = a.queue > RenderQueue::AlphaTest;
-        if (a.depth != b.depth) return transparent ? a.depth > b.depth : a.depth < b.depth;
-        return a.renderer && b.renderer && a.renderer->InstanceId() < b.renderer->InstanceId();
-    });
 
     if (!list.sprites.empty()) {
         glBindBuffer(GL_ARRAY_BUFFER, g.spriteVbo);
@@ -989,8 +1042,7 @@ void Graphics::RenderOverlay() {
 
 void Graphics::DrawFrame(bool present) {
     Impl& g = *impl_;
-    if (!g.context) return;
-    g.context->MakeCurrent();
+    if (!EnsureContext()) return;
     stats_ = {};
     ++framesDrawn_;
     if (++g.frames % 120 == 0) Sweep(g);
@@ -1036,14 +1088,131 @@ void Graphics::RenderNow() {
 }
 
 void Graphics::RenderCamera(Camera& camera) {
-    if (!impl_->context) return;
-    impl_->context->MakeCurrent();
+    if (!EnsureContext()) return;
+    invalidated_ = true;
     RenderShadows();
     RenderView(camera);
 }
 
 void Graphics::Finish() {
     if (impl_->context) glFinish();
+}
+
+// [SECTION] what a frame shows
+
+namespace {
+
+// A 64-bit running hash, a word at a time (FNV-1a's prime with an extra shift to mix high bits).
+struct FrameHash {
+    uint64_t h = 0xcbf29ce484222325ull;
+    void Word(uint64_t w) {
+        h = (h ^ w) * 0x100000001b3ull;
+        h ^= h >> 31;
+    }
+    void Float(float f) {
+        uint32_t u;
+        std::memcpy(&u, &f, sizeof u);
+        Word(u);
+    }
+    void Ptr(const void* p) { Word(reinterpret_cast<uintptr_t>(p)); }
+    // Plain float data (vertices), 8 bytes at a time.
+    void Bytes(const void* data, size_t n) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            uint64_t w;
+            std::memcpy(&w, p + i, 8);
+            Word(w);
+        }
+        uint64_t rest = 0;
+        std::memcpy(&rest, p + i, n - i);
+        Word(rest ^ n);
+    }
+    void Matrix(const Mat4& m) { Bytes(&m.m[0][0], sizeof m.m); }
+    void Colour(const Color& c) { Bytes(&c, sizeof c); }
+    void TexturePixels(const std::shared_ptr<Texture>& t) {
+        Ptr(t.get());
+        Word(t ? t->revision : 0);
+    }
+    void Page(const std::shared_ptr<GlyphPage>* page) {
+        const GlyphPage* p = page ? page->get() : nullptr;
+        Ptr(p);
+        Word(p ? p->revision : 0);
+    }
+    void MaterialState(const Material* m) {
+        Ptr(m);
+        if (!m) return;
+        Word(m->Revision());
+        Ptr(m->GetShader());
+        Word(m->GetShader() ? m->GetShader()->Revision() : 0);
+        TexturePixels(m->MainTexture());
+    }
+    void Items(const DrawList& list) {
+        Word(list.items.size());
+        for (const DrawItem& item : list.items) {
+            Word(static_cast<uint64_t>(item.kind) | static_cast<uint64_t>(item.mode) << 8 |
+                 static_cast<uint64_t>(item.blend) << 16);
+            Word(static_cast<uint64_t>(static_cast<uint32_t>(item.queue)) << 32 |
+                 static_cast<uint32_t>(item.order));
+            Word(item.renderer && item.renderer->ReceivesShadows());
+            if (item.kind == DrawItem::Kind::Mesh) {
+                const Mesh* mesh = item.mesh ? item.mesh->get() : nullptr;
+                Ptr(mesh);
+                Word(mesh ? mesh->Revision() : 0);
+                Word(static_cast<uint64_t>(item.submesh));
+                MaterialState(item.material ? item.material->get() : nullptr);
+                Matrix(item.model);
+            } else {
+                Page(item.page);
+                Word(item.first);
+                Word(item.count);
+            }
+        }
+        Bytes(list.sprites.data(), list.sprites.size() * sizeof(SpriteVertex));
+    }
+};
+
+}  // namespace
+
+uint64_t Graphics::SceneFingerprint() {
+    FrameHash h;
+    h.Word(static_cast<uint64_t>(Screen::Width()) << 32 | static_cast<uint32_t>(Screen::Height()));
+    const RenderSettings& s = settings_;
+    h.Bytes(&s.lightDirection, sizeof s.lightDirection);
+    h.Colour(s.ambient);
+    h.Float(s.shadowNormalBias);
+    h.Word(CollectShadows());
+    h.Items(impl_->shadowList);
+    if (impl_->shadowList.hasShadowBounds) h.Bytes(&impl_->shadowList.shadowBounds, sizeof(Bounds));
+    for (Camera* cam : cameras_) {
+        h.Ptr(cam);
+        if (!cam->IsActiveAndEnabled()) continue;
+        h.Float(cam->Depth());
+        const std::shared_ptr<RenderTexture>& target = cam->TargetTexture();
+        h.Ptr(target.get());
+        if (target)
+            h.Word(static_cast<uint64_t>(target->Width()) << 32 | static_cast<uint32_t>(target->Height()));
+        const Rect px = cam->PixelRect();
+        h.Bytes(&px, sizeof px);
+        h.Word(static_cast<uint64_t>(cam->ClearFlags()));
+        h.Colour(cam->BackgroundColor());
+        h.MaterialState(cam->BackgroundMaterial().get());
+        Mat4 viewProj;
+        CollectView(*cam, viewProj);
+        h.Matrix(viewProj);
+        h.Items(impl_->list);
+    }
+    const ScreenBatch& overlay = overlay_;
+    h.Bytes(overlay.Vertices().data(), overlay.Vertices().size() * sizeof(ScreenVertex));
+    for (const ScreenBatch::Command& c : overlay.Commands()) {
+        h.Word(static_cast<uint64_t>(c.mode) | static_cast<uint64_t>(c.clipped) << 8);
+        h.TexturePixels(c.texture);
+        h.Page(&c.page);
+        h.Word(c.first);
+        h.Word(c.count);
+        if (c.clipped) h.Bytes(&c.clip, sizeof c.clip);
+    }
+    return h.h;
 }
 
 // [SECTION] read-back and screenshots
@@ -1071,8 +1240,7 @@ std::shared_ptr<Texture> ReadFramebuffer(Graphics::Impl& g, GLuint fbo, bool bac
 }  // namespace
 
 std::shared_ptr<Texture> Graphics::ReadPixels() {
-    Impl& g = *impl_;
-    if (!g.context) {
+    if (!EnsureContext()) {
         Debug::LogError("Graphics::ReadPixels: no graphics context; call Graphics::Init first");
         return nullptr;
     }
@@ -1090,11 +1258,10 @@ std::shared_ptr<Texture> Graphics::ReadScreen() {
 
 std::shared_ptr<Texture> Graphics::ReadRenderTexture(const RenderTexture& target) {
     Impl& g = *impl_;
-    if (!g.context) {
+    if (!EnsureContext()) {
         Debug::LogError("RenderTexture::ReadPixels: no graphics context; call Graphics::Init first");
         return nullptr;
     }
-    g.context->MakeCurrent();
     auto it = g.targets.find(&target);
     if (it == g.targets.end()) {
         Debug::LogError("RenderTexture::ReadPixels: nothing has drawn into this render texture yet");
@@ -1105,7 +1272,7 @@ std::shared_ptr<Texture> Graphics::ReadRenderTexture(const RenderTexture& target
 }
 
 bool Graphics::Screenshot(const std::string& file, bool draw) {
-    if (!impl_->context) {
+    if (!EnsureContext()) {
         Debug::LogError("Screenshot " + file + ": no graphics context; call Graphics::Init first");
         return false;
     }
@@ -1143,12 +1310,20 @@ void Graphics::OnFrame(FramePhase phase) {
         overlay_.Clear();
         return;
     }
-    if (phase != FramePhase::Render || !impl_->context) return;
-    const bool window = impl_->context->IsWindow();
-    if (window || options_.renderEveryFrame || renderRequested_ || !pendingCaptures_.empty()) {
-        renderRequested_ = false;
-        DrawFrame(window);
+    if (phase != FramePhase::Render || !initialized_) return;
+    const bool window = !options_.headless;
+    const bool asked = renderRequested_ || !pendingCaptures_.empty();
+    if (!asked && !window && !options_.renderEveryFrame) return;
+    renderRequested_ = false;
+    if (options_.drawOnlyChanges) {
+        // A still screen keeps the frame it has: no draw, no swap.
+        const uint64_t fingerprint = SceneFingerprint();
+        const bool same = fingerprint == drawnFingerprint_ && !invalidated_;
+        drawnFingerprint_ = fingerprint;
+        if (same && !asked) return;
     }
+    DrawFrame(window);
+    invalidated_ = false;  // after: a context made for this frame sizes its targets while drawing
 }
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 
 #include "render_fixture.h"
 
@@ -155,10 +156,13 @@ TEST_F(RenderTest, HeadlessDrawsOnlyWhenAskedAndScreenshotsAreThePicture) {
     const int64_t before = g.FramesDrawn();
     runtime_->StepFrames(5);
     EXPECT_EQ(g.FramesDrawn(), before);
+    EXPECT_TRUE(g.IsReady());
+    EXPECT_FALSE(g.HasContext()) << "nothing drawn yet: no GL context, no render targets";
 
     g.RequestRender();
     runtime_->StepFrame();
     EXPECT_EQ(g.FramesDrawn(), before + 1);
+    EXPECT_TRUE(g.HasContext());
 
     const auto file = OutputDir() / "headless_capture.png";
     std::filesystem::remove(file);
@@ -321,6 +325,95 @@ TEST_F(RenderTest, ParticleBurstsFlyFallFadeAndDraw) {
     ps->Play();
     ps->Clear();
     EXPECT_EQ(ps->ParticleCount(), 0);
+}
+
+// Frames that draw by themselves (a window's; here headless with renderEveryFrame) are skipped
+// while nothing on screen changes, and drawn again by whatever changes the picture.
+struct CaptionWriter : Behaviour {
+    std::string text = "12";
+    void LateUpdate() override {
+        TextStyle style;
+        style.size = 12;
+        Graphics::Get().Overlay().AddText(text, style, {0, 0, 48, 20}, Color::White());
+    }
+};
+
+class DrawOnChange : public HeadlessRender {
+  protected:
+    GraphicsOptions Options() const override {
+        GraphicsOptions o = HeadlessRender::Options();
+        o.renderEveryFrame = true;
+        return o;
+    }
+    // Frames drawn over n more frames.
+    int64_t DrawnOver(int n) {
+        const int64_t before = Graphics::Get().FramesDrawn();
+        runtime_->StepFrames(n);
+        return Graphics::Get().FramesDrawn() - before;
+    }
+};
+
+TEST_F(DrawOnChange, AStillScreenIsDrawnOnceAndEachChangeOnceMore) {
+    MakeCamera(10, Color(0.1f, 0.1f, 0.1f));
+    auto paint = Material::Create(Shaders::Unlit);
+    paint->SetColor(Color(1, 0, 0));
+    MeshRenderer* quad = MakeQuad("Quad", {0, 0, 0}, 2, paint);
+    GameObject* sparksGo = GameObject::Create("Sparks");
+    auto* sparks = sparksGo->AddComponent<ParticleSystem>();
+    sparks->Settings().lifetimeMin = sparks->Settings().lifetimeMax = 0.2f;
+    Graphics& g = Graphics::Get();
+    EXPECT_EQ(DrawnOver(5), 1) << "the first frame, then nothing new";
+
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const Change changes[] = {
+        {"a moved object",
+         [&] {
+             quad->transform()->SetPosition({0.5f, 0, 0});
+         }},
+        {"a material colour", [&] { paint->SetColor(Color(0, 1, 0)); }},
+        {"a renderer switched off", [&] { quad->SetEnabled(false); }},
+        {"the camera's background", [&] { Camera::Main()->SetBackgroundColor(Color::White()); }},
+        {"the lighting",
+         [&] {
+             g.Settings().lightDirection = {0, -1, 1};
+         }},
+        {"the window uncovered", [&] { g.Invalidate(); }},
+        {"the screen's size", [&] { Screen::SetResolution(48, 64); }},
+    };
+    for (const Change& c : changes) {
+        c.apply();
+        EXPECT_EQ(DrawnOver(4), 1) << c.what;
+    }
+
+    // The overlay is built anew each frame: the same text each frame is a still screen.
+    auto* caption = GameObject::Create("Caption")->AddComponent<CaptionWriter>();
+    EXPECT_EQ(DrawnOver(4), 1) << "a caption appears";
+    caption->text = "13";
+    EXPECT_EQ(DrawnOver(4), 1) << "the caption changes";
+
+    // Live particles move every frame; once they are gone, the screen is still again.
+    sparks->Play();
+    EXPECT_EQ(DrawnOver(6), 6) << "particles in flight";
+    runtime_->StepFrames(30);
+    EXPECT_EQ(DrawnOver(4), 0) << "the burst is over";
+
+    // A capture draws even an unchanged screen.
+    const auto file = OutputDir() / "still_capture.png";
+    std::filesystem::remove(file);
+    g.CaptureScreenshot(file.string());
+    EXPECT_EQ(DrawnOver(1), 1);
+    EXPECT_TRUE(std::filesystem::exists(file));
+}
+
+TEST_F(DrawOnChange, SwitchedOffItDrawsEveryFrame) {
+    MakeCamera();
+    GraphicsOptions o = Options();
+    o.drawOnlyChanges = false;
+    ASSERT_TRUE(Graphics::Get().Init(o));
+    EXPECT_EQ(DrawnOver(5), 5);
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <filesystem>
 
+#include "engine/render/png_writer.h"
 #include "engine/render/render.h"
 #include "engine/resources.h"
 #include "engine/runtime.h"
@@ -146,6 +148,36 @@ BENCHMARK(BM_RenderFrame)
     ->Args({1080, 1920, 4, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// A screenshot's PNG: a drawn 540 x 960 level frame written to a file (the encoder alone; the
+// picture is read back once). Goal: a few milliseconds, so the first PNG comes soon after start.
+void BM_ScreenshotPng(benchmark::State& state) {
+    Runtime rt(std::make_unique<ManualClock>());
+    GraphicsOptions o;
+    o.headless = true;
+    Graphics& g = Graphics::Get();
+    std::string error;
+    if (!g.Init(o, &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    BuildLevel();
+    DrawOverlay();
+    const auto frame = g.ReadPixels();
+    const std::string file = (std::filesystem::temp_directory_path() / "pinwood_bench_shot.png").string();
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        if (!WriteScreenPng(file, frame->width, frame->height, frame->pixels.data(),
+                            static_cast<size_t>(frame->width) * 4, false, true)) {
+            state.SkipWithError("the PNG was not written");
+            break;
+        }
+        bytes = static_cast<int64_t>(std::filesystem::file_size(file));
+    }
+    state.counters["kB"] = double(bytes) / 1024.0;
+    std::filesystem::remove(file);
+}
+BENCHMARK(BM_ScreenshotPng)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -18,6 +18,7 @@
 #include "engine/log.h"
 #include "engine/render/camera.h"
 #include "engine/render/gpu.h"
+#include "engine/render/png_writer.h"
 #include "engine/render/renderer.h"
 #include "engine/render/screen.h"
 #include "engine/render/shader_sources.h"
@@ -1219,19 +1220,24 @@ uint64_t Graphics::SceneFingerprint() {
 
 namespace {
 
-std::shared_ptr<Texture> ReadFramebuffer(Graphics::Impl& g, GLuint fbo, bool backBuffer, int w, int h,
-                                         bool opaque) {
+// Read a framebuffer's colour into g.readback, bottom row first as GL has it.
+const uint8_t* ReadBack(Graphics::Impl& g, GLuint fbo, bool backBuffer, int w, int h) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
     glReadBuffer(backBuffer ? GL_BACK : GL_COLOR_ATTACHMENT0);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    const size_t row = static_cast<size_t>(w) * 4;
-    g.readback.resize(row * static_cast<size_t>(h));
+    g.readback.resize(static_cast<size_t>(w) * 4 * static_cast<size_t>(h));
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, g.readback.data());
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    return g.readback.data();
+}
+
+std::shared_ptr<Texture> ReadFramebuffer(Graphics::Impl& g, GLuint fbo, bool backBuffer, int w, int h,
+                                         bool opaque) {
+    const uint8_t* read = ReadBack(g, fbo, backBuffer, w, h);
+    const size_t row = static_cast<size_t>(w) * 4;
     std::vector<uint8_t> px(row * static_cast<size_t>(h));
     for (int y = 0; y < h; ++y)  // GL reads bottom-up; images are top row first
-        std::memcpy(&px[static_cast<size_t>(y) * row], &g.readback[static_cast<size_t>(h - 1 - y) * row],
-                    row);
+        std::memcpy(&px[static_cast<size_t>(y) * row], read + static_cast<size_t>(h - 1 - y) * row, row);
     if (opaque)
         for (size_t i = 3; i < px.size(); i += 4) px[i] = 255;
     return Texture::FromPixels(w, h, std::move(px));
@@ -1277,8 +1283,14 @@ bool Graphics::Screenshot(const std::string& file, bool draw) {
         return false;
     }
     if (draw) DrawFrame(false);
-    auto img = ReadScreen();
-    return img && img->WritePng(file);
+    // Straight from the read-back to the file: no picture in between.
+    Impl& g = *impl_;
+    const bool window = g.context->IsWindow();
+    if (!window) Resolve(g.screen);
+    const uint8_t* pixels = ReadBack(g, window ? 0 : g.screen.fbo, window, g.screen.width, g.screen.height);
+    return WriteScreenPng(file, g.screen.width, g.screen.height, pixels,
+                          static_cast<size_t>(g.screen.width) * 4,
+                          /*bottomUp=*/true, /*opaque=*/true);
 }
 
 void Graphics::CaptureScreenshot(const std::string& file) {

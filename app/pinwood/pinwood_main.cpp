@@ -354,6 +354,8 @@ bool LevelSolved(const pinwood::LevelData& level) {
 int RunGame(Runtime& rt, const GameRunOptions& opt) {
     GraphicsOptions o;
     if (!StartGraphics(opt.headless, pinwood::kWindowTitle, o)) return 1;
+    // A run that writes pictures has its GL context made while the game starts.
+    if (!opt.screenshotsDir.empty() || !opt.screenshot.empty()) Graphics::Get().PrepareContext();
     StartGameScenes(rt);
     if (!o.headless && opt.autoplay == 0 && opt.screenshotsDir.empty() && opt.showAd.empty()) {
         std::printf("pinwood: window on %s; turn the pieces about their pins; close the window to quit\n",
@@ -529,6 +531,7 @@ int RunScreens(Runtime& rt, const std::string& dir, const std::string& resolutio
         std::fprintf(stderr, "pinwood: can't start the renderer: %s\n", error.c_str());
         return 1;
     }
+    Graphics::Get().PrepareContext();  // every screen is drawn
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec) {

@@ -29,6 +29,7 @@ class EglContext final : public GlContext {
     bool MakeCurrent() override {
         return eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context) == EGL_TRUE;
     }
+    void Release() override { eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT); }
     bool IsWindow() const override { return false; }
 };
 

@@ -12,6 +12,8 @@ class GlContext {
   public:
     virtual ~GlContext() = default;
     virtual bool MakeCurrent() = 0;
+    /// Current on no thread, for another thread to make it current.
+    virtual void Release() {}
     /// Show the default framebuffer's back buffer (windows only).
     virtual void Swap() {}
     virtual bool IsWindow() const = 0;

@@ -195,10 +195,11 @@ bool Graphics::IsReady() const {
 }
 
 bool Graphics::HasContext() const {
-    return impl_->context != nullptr;
+    return !impl_->preparing.joinable() && impl_->context != nullptr;
 }
 
 std::string Graphics::RendererName() const {
+    if (impl_->preparing.joinable()) return "EGL surfaceless (being made)";
     if (impl_->rendererName.empty() && initialized_) return "EGL surfaceless (nothing drawn yet)";
     return impl_->rendererName;
 }
@@ -225,6 +226,7 @@ bool Graphics::Init(const GraphicsOptions& options, std::string* errorOut) {
 }
 
 bool Graphics::EnsureContext() {
+    JoinPreparation();
     if (impl_->context) return impl_->context->MakeCurrent();
     if (!initialized_) return false;
     std::string error;
@@ -234,11 +236,13 @@ bool Graphics::EnsureContext() {
     return false;
 }
 
-bool Graphics::CreateContext(std::string& error) {
+// On the main thread, or (headless, onWorker) on PrepareContext's thread, which touches nothing
+// but the GL objects: the screen's size and DPI were reported by Init.
+bool Graphics::CreateContext(std::string& error, bool onWorker) {
     const GraphicsOptions& options = options_;
     impl_->context = options.headless ? CreateHeadlessContext(error) : CreateWindowContext(options, error);
     if (!impl_->context) return false;
-    gLive = this;
+    if (!onWorker) gLive = this;
     Impl& g = *impl_;
     g.rendererName = std::string(reinterpret_cast<const char*>(glGetString(GL_RENDERER))) + " | " +
                      reinterpret_cast<const char*>(glGetString(GL_VERSION));
@@ -337,20 +341,54 @@ bool Graphics::CreateContext(std::string& error) {
         Runtime::Get().AddInputSource(windowInput_.get());
         const float ddpi = options.dpi > 0 ? options.dpi : g.context->DisplayDpi();
         Screen::SetDpi(ddpi > 0 ? ddpi : 96.0f);
+        ResizeScreenTarget(w, h);
     } else {
-        Screen::SetDpi(options.dpi > 0 ? options.dpi : kHeadlessDpi);
+        w = std::max(w, 1);
+        h = std::max(h, 1);
+        CreateTarget(g.screen, w, h, options.ScreenSamples(w, h));
     }
-    ResizeScreenTarget(w, h);
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glFrontFace(GL_CW);  // the engine's frame is left-handed: outward faces run clockwise on screen
-    Debug::Log("Graphics: " + std::string(options.headless ? "headless" : "window") + " " +
-               std::to_string(w) + "x" + std::to_string(h) + " on " + g.rendererName);
+    g.createdLine = "Graphics: " + std::string(options.headless ? "headless" : "window") + " " +
+                    std::to_string(w) + "x" + std::to_string(h) + " on " + g.rendererName;
+    if (onWorker) {
+        glFlush();
+        g.context->Release();  // for the main thread to take
+    } else {
+        Debug::Log(g.createdLine);
+    }
     return true;
 }
 
+void Graphics::PrepareContext() {
+    Impl& g = *impl_;
+    if (!initialized_ || !options_.headless || g.context || g.preparing.joinable()) return;
+    g.preparing = std::thread([this] {
+        Impl& p = *impl_;
+        p.preparingOk = CreateContext(p.preparingError, /*onWorker=*/true);
+    });
+}
+
+// The main thread takes over a context PrepareContext was making (waiting for it when needed).
+void Graphics::JoinPreparation() {
+    Impl& g = *impl_;
+    if (!g.preparing.joinable()) return;
+    g.preparing.join();
+    if (g.preparingOk) {
+        gLive = this;
+        g.context->MakeCurrent();
+        Debug::Log(g.createdLine + " (made ahead of its first frame)");
+        return;
+    }
+    g.context.reset();
+    Debug::LogError("Headless graphics unavailable: " + g.preparingError);
+    initialized_ = false;  // inert from here on, as without Init
+}
+
 void Graphics::Shutdown() {
+    JoinPreparation();
     Impl& g = *impl_;
     initialized_ = false;
     if (!g.context) return;
@@ -405,6 +443,7 @@ void Graphics::SetResolution(int width, int height) {
         Debug::LogError("Graphics::SetResolution: the size must be positive");
         return;
     }
+    JoinPreparation();
     options_.width = width;
     options_.height = height;
     if (!impl_->context) {
@@ -535,6 +574,37 @@ GpuMesh* MeshFor(Graphics::Impl& g, const std::shared_ptr<Mesh>& mesh) {
     return &m;
 }
 
+// The smaller levels of the RGBA picture in g.readback, each the 2 x 2 average of the one above,
+// made here rather than by glGenerateMipmap: on llvmpipe that compiles blit shaders, tens of
+// milliseconds for the first texture of a kind, which the first frame would wait for.
+void UploadMipmaps(Graphics::Impl& g, int width, int height) {
+    const std::vector<uint8_t>* src = &g.readback;
+    int w = width, h = height;
+    for (int level = 1; w > 1 || h > 1; ++level) {
+        const int nw = std::max(w / 2, 1), nh = std::max(h / 2, 1);
+        std::vector<uint8_t>& dst = level % 2 ? g.mipA : g.mipB;
+        dst.resize(static_cast<size_t>(nw) * static_cast<size_t>(nh) * 4);
+        for (int y = 0; y < nh; ++y) {
+            const size_t r0 = static_cast<size_t>(std::min(2 * y, h - 1)) * static_cast<size_t>(w) * 4;
+            const size_t r1 = static_cast<size_t>(std::min(2 * y + 1, h - 1)) * static_cast<size_t>(w) * 4;
+            uint8_t* out = &dst[static_cast<size_t>(y) * static_cast<size_t>(nw) * 4];
+            for (int x = 0; x < nw; ++x) {
+                const size_t c0 = static_cast<size_t>(std::min(2 * x, w - 1)) * 4;
+                const size_t c1 = static_cast<size_t>(std::min(2 * x + 1, w - 1)) * 4;
+                for (size_t c = 0; c < 4; ++c) {
+                    const int sum =
+                        (*src)[r0 + c0 + c] + (*src)[r0 + c1 + c] + (*src)[r1 + c0 + c] + (*src)[r1 + c1 + c];
+                    out[static_cast<size_t>(x) * 4 + c] = static_cast<uint8_t>((sum + 2) / 4);
+                }
+            }
+        }
+        glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, nw, nh, 0, GL_RGBA, GL_UNSIGNED_BYTE, dst.data());
+        src = &dst;
+        w = nw;
+        h = nh;
+    }
+}
+
 // RGBA textures go up bottom row first, so v = 0 is the bottom of the image (as mesh UVs are).
 GLuint TextureFor(Graphics::Impl& g, const std::shared_ptr<Texture>& tex) {
     if (!tex || tex->width <= 0 || tex->height <= 0 ||
@@ -555,7 +625,7 @@ GLuint TextureFor(Graphics::Impl& g, const std::shared_ptr<Texture>& tex) {
                     &tex->pixels[static_cast<size_t>(tex->height - 1 - y) * row], row);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tex->width, tex->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  g.readback.data());
-    glGenerateMipmap(GL_TEXTURE_2D);
+    UploadMipmaps(g, tex->width, tex->height);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
@@ -1096,6 +1166,7 @@ void Graphics::RenderCamera(Camera& camera) {
 }
 
 void Graphics::Finish() {
+    JoinPreparation();
     if (impl_->context) glFinish();
 }
 

@@ -95,6 +95,10 @@ class Graphics final : public RuntimeService {
     bool IsReady() const;
     /// The GL context exists (a window's from Init, a headless one from its first frame on).
     bool HasContext() const;
+    /// Headless, for a run that will draw (screenshots asked for): start making the GL context
+    /// and its targets now on a thread of their own, while the game starts, so the first frame
+    /// finds them made. Does nothing in a window, or when the context exists or is on its way.
+    void PrepareContext();
     bool IsHeadless() const { return options_.headless; }
     const GraphicsOptions& Options() const { return options_; }
     /// "llvmpipe (LLVM 15.0.6, 256 bits) | 4.5 (Core Profile) Mesa 22.3.6" and the like; before a
@@ -147,7 +151,8 @@ class Graphics final : public RuntimeService {
 
   private:
     bool EnsureContext();
-    bool CreateContext(std::string& error);
+    bool CreateContext(std::string& error, bool onWorker = false);
+    void JoinPreparation();
     void DrawFrame(bool present);
     bool CollectShadows();
     void CollectView(Camera& camera, Mat4& viewProj);

@@ -150,6 +150,28 @@ TEST_F(TextureRoundTrip, RemovingTheTextureDrawsTheColourAlone) {
     EXPECT_EQ(c.b, 0);
 }
 
+// A fine checkerboard drawn four texels to a pixel reads its smaller, averaged levels: grey, with
+// no black (levels missing) and no aliased black and white. Sizes a power of two and not.
+TEST_F(TextureRoundTrip, AShrunkenPictureIsDrawnFromItsAveragedSmallerLevels) {
+    for (const auto& [w, h] : {std::pair{64, 32}, std::pair{60, 30}}) {
+        std::vector<uint8_t> px(static_cast<size_t>(w * h) * 4, 255);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (size_t c = 0; c < 3; ++c)
+                    px[static_cast<size_t>(y * w + x) * 4 + c] = (x + y) % 2 ? 255 : 0;
+        FindObjectOfType<MeshRenderer>()->SharedMaterial()->SetMainTexture(Texture::FromPixels(w, h, px));
+        Graphics::Get().RenderNow();
+        const auto img = target->ReadPixels();
+        int lo = 255, hi = 0;
+        for (size_t i = 0; i < img->pixels.size(); i += 4) {
+            lo = std::min<int>(lo, img->pixels[i]);
+            hi = std::max<int>(hi, img->pixels[i]);
+        }
+        EXPECT_GE(lo, 112) << w << "x" << h;
+        EXPECT_LE(hi, 144) << w << "x" << h;
+    }
+}
+
 TEST_F(RenderTest, HeadlessDrawsOnlyWhenAskedAndScreenshotsAreThePicture) {
     MakeCamera(10, Color(0.2f, 0.4f, 0.6f));
     Graphics& g = Graphics::Get();
@@ -187,6 +209,19 @@ TEST_F(RenderTest, HeadlessDrawsOnlyWhenAskedAndScreenshotsAreThePicture) {
     auto resized = g.ReadPixels();
     EXPECT_EQ(resized->width, 32);
     EXPECT_EQ(resized->height, 48);
+}
+
+TEST_F(RenderTest, AContextMadeAheadIsTheOneTheFirstFrameDrawsWith) {
+    MakeCamera(10, Color(0.2f, 0.4f, 0.6f));
+    Graphics& g = Graphics::Get();
+    g.PrepareContext();
+    runtime_->StepFrames(3);  // the scene goes on meanwhile; nothing is drawn
+    EXPECT_EQ(g.FramesDrawn(), 0);
+    const Rgba c = PixelAt(*g.ReadPixels(), 5, 5);
+    EXPECT_TRUE(g.HasContext());
+    EXPECT_NEAR(c.b, 153, 1);
+    g.PrepareContext();  // made already: nothing happens
+    EXPECT_NEAR(PixelAt(*g.ReadPixels(), 5, 5).g, 102, 1);
 }
 
 TEST_F(RenderTest, TransparentDrawsAfterOpaqueAndBlendOverThem) {

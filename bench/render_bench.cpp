@@ -149,6 +149,32 @@ BENCHMARK(BM_RenderFrame)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// A window's frame while nothing on screen changes (headless here, drawing by itself every frame as
+// a window does): the whole runtime frame, which finds the picture unchanged and neither draws
+// nor swaps. Goal: a small share of a 60 Hz frame (an idle window under 0.3 core), no allocation.
+void BM_StillFrame(benchmark::State& state) {
+    Runtime rt(std::make_unique<ManualClock>());
+    GraphicsOptions o;
+    o.headless = true;
+    o.renderEveryFrame = true;
+    Graphics& g = Graphics::Get();
+    std::string error;
+    if (!g.Init(o, &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    BuildLevel();
+    rt.FindObjectOfType<ParticleSystem>()->Clear();  // nothing in flight
+    rt.StepFrames(5);
+    const int64_t drawn = g.FramesDrawn();
+    const long long before = pinwood_test::Allocations();
+    for (auto _ : state) rt.StepFrame();
+    state.counters["allocs/frame"] =
+        double(pinwood_test::Allocations() - before) / double(state.iterations());
+    state.counters["drawn"] = double(g.FramesDrawn() - drawn);
+}
+BENCHMARK(BM_StillFrame)->Unit(benchmark::kMicrosecond);
+
 // A screenshot's PNG: a drawn 540 x 960 level frame written to a file (the encoder alone; the
 // picture is read back once). Goal: a few milliseconds, so the first PNG comes soon after start.
 void BM_ScreenshotPng(benchmark::State& state) {

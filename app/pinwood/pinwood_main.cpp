@@ -353,7 +353,10 @@ bool LevelSolved(const pinwood::LevelData& level) {
 
 int RunGame(Runtime& rt, const GameRunOptions& opt) {
     GraphicsOptions o;
-    if (!StartGraphics(opt.headless, pinwood::kWindowTitle, o)) return 1;
+    if (Graphics::Get().IsReady())
+        o = Graphics::Get().Options();  // main() started it early
+    else if (!StartGraphics(opt.headless, pinwood::kWindowTitle, o))
+        return 1;
     // A run that writes pictures has its GL context made while the game starts.
     if (!opt.screenshotsDir.empty() || !opt.screenshot.empty()) Graphics::Get().PrepareContext();
     StartGameScenes(rt);
@@ -736,6 +739,12 @@ int main(int argc, char** argv) {
     const ApplicationInfo app = pinwood::GameApplicationInfo(dataDir);
     const bool manualClock = headless || scene == "engine";
     Runtime rt(manualClock ? std::make_unique<ManualClock>() : nullptr, app);
+    if (scene == "game" && headless && (!screenshotsDir.empty() || !screenshot.empty())) {
+        // This run draws: its GL context is made on a thread of its own from here on, while the
+        // player's data and the SDK start (RunGame takes the graphics as they are).
+        GraphicsOptions early;
+        if (StartGraphics(true, pinwood::kWindowTitle, early)) Graphics::Get().PrepareContext();
+    }
 
     std::string error;
     if (!PlayerPrefs::Open(&error)) {

@@ -93,7 +93,6 @@ struct Graphics::Impl {
     std::vector<uint8_t> readback;
     std::vector<uint8_t> mipA, mipB;  // mipmap levels being made, in turn
     uint64_t viewStamp = 0;
-    uint64_t frames = 0;
 
     // Per-draw state already set, to skip redundant GL calls.
     GLuint boundProgram = 0;

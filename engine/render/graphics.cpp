@@ -1116,7 +1116,8 @@ void Graphics::DrawFrame(bool present) {
     if (!EnsureContext()) return;
     stats_ = {};
     ++framesDrawn_;
-    if (++g.frames % 120 == 0) Sweep(g);
+    // What died since the last frame drawn goes now: a headless run may draw twice a level.
+    Sweep(g);
 
     RenderShadows();
     std::vector<Camera*>& cams = sortedCameras_;
@@ -1149,6 +1150,8 @@ void Graphics::DrawFrame(bool present) {
                           GL_COLOR_BUFFER_BIT, GL_NEAREST);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
+    stats_.gpuMeshes = static_cast<int>(g.meshes.size());
+    stats_.gpuTextures = static_cast<int>(g.textures.size());
     for (const std::string& file : pendingCaptures_) Screenshot(file, /*draw=*/false);
     pendingCaptures_.clear();
     if (present && g.context->IsWindow()) g.context->Swap();

@@ -76,6 +76,8 @@ struct FrameStats {
     int drawCalls = 0;
     int triangles = 0;
     int shadowCasters = 0;
+    int gpuMeshes = 0;    ///< meshes and textures held on the GPU after the frame (the dead ones
+    int gpuTextures = 0;  ///< are let go as each frame is drawn)
 };
 
 class Graphics final : public RuntimeService {

@@ -224,6 +224,24 @@ TEST_F(RenderTest, AContextMadeAheadIsTheOneTheFirstFrameDrawsWith) {
     EXPECT_NEAR(PixelAt(*g.ReadPixels(), 5, 5).g, 102, 1);
 }
 
+// A headless run draws a frame or two a level: what the last level left behind is let go from the
+// GPU at the next frame drawn, not after some count of frames it may never reach.
+TEST_F(RenderTest, TheGpuCopiesOfDeadMeshesAndTexturesGoWithTheNextFrameDrawn) {
+    MakeCamera();
+    auto picture = Material::Create(Shaders::Unlit);
+    picture->SetMainTexture(Texture::FromPixels(2, 2, std::vector<uint8_t>(16, 200)));
+    MeshRenderer* quad = MakeQuad("Quad", {0, 0, 0}, 2, picture);
+    picture.reset();
+    Graphics& g = Graphics::Get();
+    g.RenderNow();
+    const FrameStats with = g.LastFrameStats();
+    Destroy(quad->gameObject());
+    runtime_->StepFrame();
+    g.RenderNow();
+    EXPECT_EQ(g.LastFrameStats().gpuMeshes, with.gpuMeshes - 1);
+    EXPECT_EQ(g.LastFrameStats().gpuTextures, with.gpuTextures - 1);
+}
+
 TEST_F(RenderTest, TransparentDrawsAfterOpaqueAndBlendOverThem) {
     Camera* cam = MakeCamera();
     auto glass = Material::Create(Shaders::Unlit);

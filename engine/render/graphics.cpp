@@ -1200,7 +1200,7 @@ struct FrameHash {
             Word(w);
         }
         uint64_t rest = 0;
-        std::memcpy(&rest, p + i, n - i);
+        if (i < n) std::memcpy(&rest, p + i, n - i);  // (an empty vector's data() may be null)
         Word(rest ^ n);
     }
     void Matrix(const Mat4& m) { Bytes(&m.m[0][0], sizeof m.m); }

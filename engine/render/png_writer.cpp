@@ -40,7 +40,8 @@ size_t OpenChunk(std::vector<uint8_t>& out, const char type[4]) {
 bool WriteScreenPng(const std::string& file, int width, int height, const uint8_t* pixels, size_t stride,
                     bool bottomUp, bool opaque) {
     if (width <= 0 || height <= 0 || !pixels) return false;
-    const size_t rowBytes = static_cast<size_t>(width) * 4;
+    const size_t channels = opaque ? 3 : 4;
+    const size_t rowBytes = static_cast<size_t>(width) * channels;
     std::vector<uint8_t> out;
     out.reserve(rowBytes * static_cast<size_t>(height) / 2 + 1024);
     static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -49,7 +50,9 @@ bool WriteScreenPng(const std::string& file, int width, int height, const uint8_
     size_t chunk = OpenChunk(out, "IHDR");
     Put32(out, static_cast<uint32_t>(width));
     Put32(out, static_cast<uint32_t>(height));
-    const uint8_t format[5] = {8, 6, 0, 0, 0};  // 8 bits, RGBA, deflate, adaptive filters, no interlace
+    // 8 bits, RGB when opaque (a quarter fewer bytes to deflate) or RGBA, deflate, adaptive
+    // filters, no interlace.
+    const uint8_t format[5] = {8, static_cast<uint8_t>(opaque ? 2 : 6), 0, 0, 0};
     out.insert(out.end(), format, format + 5);
     CloseChunk(out, chunk);
 
@@ -65,12 +68,13 @@ bool WriteScreenPng(const std::string& file, int width, int height, const uint8_
     for (int y = 0; y < height && ok; ++y) {
         const uint8_t* src = pixels + stride * static_cast<size_t>(bottomUp ? height - 1 - y : y);
         row[0] = 1;  // Sub: each byte less the same channel of the pixel on its left
-        for (size_t x = 0; x < rowBytes; ++x) {
-            const bool alpha = (x & 3) == 3;
-            const uint8_t v = opaque && alpha ? 255 : src[x];
-            const uint8_t left = x < 4 ? 0 : (opaque && alpha ? 255 : src[x - 4]);
-            row[x + 1] = static_cast<uint8_t>(v - left);
-        }
+        uint8_t* filtered = &row[1];
+        uint8_t left[4] = {0, 0, 0, 0};
+        for (int x = 0; x < width; ++x, src += 4, filtered += channels)
+            for (size_t c = 0; c < channels; ++c) {
+                filtered[c] = static_cast<uint8_t>(src[c] - left[c]);
+                left[c] = src[c];
+            }
         z.next_in = row.data();
         z.avail_in = static_cast<uInt>(row.size());
         const int flush = y + 1 == height ? Z_FINISH : Z_NO_FLUSH;

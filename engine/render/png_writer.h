@@ -10,7 +10,8 @@ namespace engine {
 
 /// RGBA8 pixels, `stride` bytes from one row to the next, written as an RGBA PNG; with
 /// bottomUp, the last row in memory is the top of the picture (as GL reads the screen). With
-/// opaque, every alpha is written as 255. False (and an error line) when the file can't be written.
+/// opaque, the alpha is left out (an RGB file: read back, every alpha is 255). False (and an
+/// error line) when the file can't be written.
 bool WriteScreenPng(const std::string& file, int width, int height, const uint8_t* pixels, size_t stride,
                     bool bottomUp, bool opaque);
 

@@ -354,7 +354,11 @@ bool Graphics::CreateContext(std::string& error, bool onWorker) {
     g.createdLine = "Graphics: " + std::string(options.headless ? "headless" : "window") + " " +
                     std::to_string(w) + "x" + std::to_string(h) + " on " + g.rendererName;
     if (onWorker) {
-        glFlush();
+        // llvmpipe compiles the code of a multisample resolve on first use: here, not in the
+        // first picture's frame.
+        Resolve(g.screen);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glFinish();
         g.context->Release();  // for the main thread to take
     } else {
         Debug::Log(g.createdLine);

@@ -1,12 +1,18 @@
 // One frame of a level, drawn headless on llvmpipe: gradient sky, a wooden board, 20 pieces on
 // pins (wood sides, tinted faces) casting shadows, a caption and a confetti burst in flight. The
 // wood is the game's: its shader, and a generated piece texture from the build's resources.
-// Reported: the time of a 1080 x 1920 frame, and of a 540 x 960 frame, which must stay under
-// 16.7 ms for a 60 fps window. Heap allocations per frame are counted (goal: none once warm).
+// One piece turns a little each frame, so every frame differs (its view and its shadow): a frame
+// the window would really draw. Reported: the time of a frame with the graphics defaults (msaa 0,
+// shadow 0 in the names), at 540 x 960 and at 1080 x 1920, beside the earlier fixed settings
+// (4x MSAA, a 2048 shadow map) and single settings changed. Goals on two cores (`taskset -c 0,1`,
+// LP_NUM_THREADS=2): 16.7 ms at 540 x 960 (a 60 fps window), 33 ms at 1080 x 1920.
+// Heap allocations per frame are counted (goal: none once warm).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <filesystem>
 
+#include "engine/render/png_writer.h"
 #include "engine/render/render.h"
 #include "engine/resources.h"
 #include "engine/runtime.h"
@@ -16,6 +22,8 @@
 using namespace engine;
 
 namespace {
+
+Transform* gTurning = nullptr;  // the piece that turns each frame
 
 void BuildLevel() {
     GameObject* camGo = GameObject::Create("Main Camera");
@@ -59,6 +67,7 @@ void BuildLevel() {
         face->SetColor(Color(0.5f + 0.025f * float(i), 0.6f, 0.9f - 0.03f * float(i)));
         face->SetMainTexture(grain);
         r->SetSharedMaterials({face, sideWood});
+        if (i == 9) gTurning = go->transform();
     }
 
     GameObject* title = GameObject::Create("Title");
@@ -98,7 +107,8 @@ void BM_RenderFrame(benchmark::State& state) {
     o.headless = true;
     o.width = width;
     o.height = height;
-    o.msaaSamples = static_cast<int>(state.range(2));
+    if (state.range(2) > 0) o.msaaSamples = static_cast<int>(state.range(2));
+    if (state.range(3) > 0) o.shadowMapSize = static_cast<int>(state.range(3));
     Graphics& g = Graphics::Get();
     std::string error;
     if (!g.Init(o, &error)) {
@@ -113,7 +123,10 @@ void BM_RenderFrame(benchmark::State& state) {
     }
     g.Finish();
     const long long before = pinwood_test::Allocations();
+    float angle = 0;
     for (auto _ : state) {
+        angle += 1.0f;
+        gTurning->SetEulerAngles({0, 0, angle});
         DrawOverlay();
         g.RenderNow();
         g.Finish();  // llvmpipe works on its own threads: wait for the picture
@@ -126,13 +139,71 @@ void BM_RenderFrame(benchmark::State& state) {
 }
 
 BENCHMARK(BM_RenderFrame)
-    ->ArgNames({"w", "h", "msaa"})
-    ->Args({540, 960, 4})
-    ->Args({540, 960, 1})
-    ->Args({1080, 1920, 4})
-    ->Args({1080, 1920, 1})
+    ->ArgNames({"w", "h", "msaa", "shadow"})  // 0: the graphics defaults
+    ->Args({540, 960, 0, 0})
+    ->Args({1080, 1920, 0, 0})
+    ->Args({540, 960, 4, 2048})
+    ->Args({540, 960, 1, 0})
+    ->Args({1080, 1920, 4, 2048})
+    ->Args({1080, 1920, 4, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// A window's frame while nothing on screen changes (headless here, drawing by itself every frame as
+// a window does): the whole runtime frame, which finds the picture unchanged and neither draws
+// nor swaps. Goal: a small share of a 60 Hz frame (an idle window under 0.3 core), no allocation.
+void BM_StillFrame(benchmark::State& state) {
+    Runtime rt(std::make_unique<ManualClock>());
+    GraphicsOptions o;
+    o.headless = true;
+    o.renderEveryFrame = true;
+    Graphics& g = Graphics::Get();
+    std::string error;
+    if (!g.Init(o, &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    BuildLevel();
+    rt.FindObjectOfType<ParticleSystem>()->Clear();  // nothing in flight
+    rt.StepFrames(5);
+    const int64_t drawn = g.FramesDrawn();
+    const long long before = pinwood_test::Allocations();
+    for (auto _ : state) rt.StepFrame();
+    state.counters["allocs/frame"] =
+        double(pinwood_test::Allocations() - before) / double(state.iterations());
+    state.counters["drawn"] = double(g.FramesDrawn() - drawn);
+}
+BENCHMARK(BM_StillFrame)->Unit(benchmark::kMicrosecond);
+
+// A screenshot's PNG: a drawn 540 x 960 level frame written to a file (the encoder alone; the
+// picture is read back once). Goal: a few milliseconds, so the first PNG comes soon after start.
+void BM_ScreenshotPng(benchmark::State& state) {
+    Runtime rt(std::make_unique<ManualClock>());
+    GraphicsOptions o;
+    o.headless = true;
+    Graphics& g = Graphics::Get();
+    std::string error;
+    if (!g.Init(o, &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    BuildLevel();
+    DrawOverlay();
+    const auto frame = g.ReadPixels();
+    const std::string file = (std::filesystem::temp_directory_path() / "pinwood_bench_shot.png").string();
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        if (!WriteScreenPng(file, frame->width, frame->height, frame->pixels.data(),
+                            static_cast<size_t>(frame->width) * 4, false, true)) {
+            state.SkipWithError("the PNG was not written");
+            break;
+        }
+        bytes = static_cast<int64_t>(std::filesystem::file_size(file));
+    }
+    state.counters["kB"] = double(bytes) / 1024.0;
+    std::filesystem::remove(file);
+}
+BENCHMARK(BM_ScreenshotPng)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

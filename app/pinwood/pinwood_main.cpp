@@ -401,7 +401,12 @@ bool LevelSolved(const pinwood::LevelData& level) {
 
 int RunGame(Runtime& rt, const GameRunOptions& opt) {
     GraphicsOptions o;
-    if (!StartGraphics(opt.headless, pinwood::kWindowTitle, o)) return 1;
+    if (Graphics::Get().IsReady())
+        o = Graphics::Get().Options();  // main() started it early
+    else if (!StartGraphics(opt.headless, pinwood::kWindowTitle, o))
+        return 1;
+    // A run that writes pictures has its GL context made while the game starts.
+    if (!opt.screenshotsDir.empty() || !opt.screenshot.empty()) Graphics::Get().PrepareContext();
     StartGameScenes(rt);
     if (!o.headless && opt.autoplay == 0 && opt.screenshotsDir.empty() && opt.showAd.empty()) {
         std::printf("pinwood: window on %s; turn the pieces about their pins; close the window to quit\n",
@@ -581,6 +586,7 @@ int RunScreens(Runtime& rt, const std::string& dir, const std::string& resolutio
         std::fprintf(stderr, "pinwood: can't start the renderer: %s\n", error.c_str());
         return 1;
     }
+    Graphics::Get().PrepareContext();  // every screen is drawn
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec) {
@@ -786,6 +792,12 @@ int main(int argc, char** argv) {
     const ApplicationInfo app = pinwood::GameApplicationInfo(dataDir);
     const bool manualClock = headless || scene == "engine";
     Runtime rt(manualClock ? std::make_unique<ManualClock>() : nullptr, app);
+    if (scene == "game" && headless && (!screenshotsDir.empty() || !screenshot.empty())) {
+        // This run draws: its GL context is made on a thread of its own from here on, while the
+        // player's data and the SDK start (RunGame takes the graphics as they are).
+        GraphicsOptions early;
+        if (StartGraphics(true, pinwood::kWindowTitle, early)) Graphics::Get().PrepareContext();
+    }
 
     std::string error;
     if (!PlayerPrefs::Open(&error)) {

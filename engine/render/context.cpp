@@ -29,6 +29,7 @@ class EglContext final : public GlContext {
     bool MakeCurrent() override {
         return eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context) == EGL_TRUE;
     }
+    void Release() override { eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT); }
     bool IsWindow() const override { return false; }
 };
 
@@ -49,15 +50,20 @@ std::string EglErrorText(const char* what) {
 
 }  // namespace
 
-std::unique_ptr<GlContext> CreateHeadlessContext(std::string& error) {
-    const char* hint =
-        " Headless rendering needs Mesa's EGL with the surfaceless platform (Debian: libegl-mesa0 "
-        "libgl1-mesa-dri, installed by scripts/setup).";
+constexpr const char* kHeadlessHint =
+    " Headless rendering needs Mesa's EGL with the surfaceless platform (Debian: libegl-mesa0 "
+    "libgl1-mesa-dri, installed by scripts/setup).";
+
+bool HeadlessContextPossible(std::string& error) {
     const char* clientExt = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
-    if (!HasExtension(clientExt, "EGL_MESA_platform_surfaceless")) {
-        error = std::string("EGL has no surfaceless platform (EGL_MESA_platform_surfaceless).") + hint;
-        return nullptr;
-    }
+    if (HasExtension(clientExt, "EGL_MESA_platform_surfaceless")) return true;
+    error = std::string("EGL has no surfaceless platform (EGL_MESA_platform_surfaceless).") + kHeadlessHint;
+    return false;
+}
+
+std::unique_ptr<GlContext> CreateHeadlessContext(std::string& error) {
+    const char* hint = kHeadlessHint;
+    if (!HeadlessContextPossible(error)) return nullptr;
     auto getPlatformDisplay =
         reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
     if (!getPlatformDisplay) {

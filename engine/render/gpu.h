@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -56,6 +57,12 @@ struct GpuProgram {
 struct Graphics::Impl {
     std::unique_ptr<GlContext> context;
     std::string rendererName;
+    std::string createdLine;  // "Graphics: headless 540x960 on ...", logged by the main thread
+
+    // PrepareContext's thread, while it makes the context (it then belongs to the main thread).
+    std::thread preparing;
+    bool preparingOk = false;
+    std::string preparingError;
 
     std::unordered_map<const void*, GpuMesh> meshes;
     std::unordered_map<const void*, GpuTexture> textures;
@@ -84,8 +91,8 @@ struct Graphics::Impl {
     DrawList shadowList;
     std::vector<float> scratch;
     std::vector<uint8_t> readback;
+    std::vector<uint8_t> mipA, mipB;  // mipmap levels being made, in turn
     uint64_t viewStamp = 0;
-    uint64_t frames = 0;
 
     // Per-draw state already set, to skip redundant GL calls.
     GLuint boundProgram = 0;

@@ -5,6 +5,7 @@
 // [SECTION] GPU caches: programs, meshes, textures, targets
 // [SECTION] drawing helpers
 // [SECTION] the frame
+// [SECTION] what a frame shows
 // [SECTION] read-back and screenshots
 // [SECTION] registration and frame hooks
 
@@ -17,6 +18,7 @@
 #include "engine/log.h"
 #include "engine/render/camera.h"
 #include "engine/render/gpu.h"
+#include "engine/render/png_writer.h"
 #include "engine/render/renderer.h"
 #include "engine/render/screen.h"
 #include "engine/render/shader_sources.h"
@@ -171,6 +173,11 @@ GraphicsOptions GraphicsOptions::FromEnvironment() {
     return o;
 }
 
+int GraphicsOptions::ScreenSamples(int w, int h) const {
+    if (msaaSamples > 0) return msaaSamples;
+    return static_cast<int64_t>(w) * h <= kMsaaAutoPixels ? 4 : 1;
+}
+
 // [SECTION] set-up and tear-down
 
 Graphics::Graphics() : impl_(std::make_unique<Impl>()) {}
@@ -184,25 +191,58 @@ Graphics& Graphics::Get() {
 }
 
 bool Graphics::IsReady() const {
-    return impl_->context != nullptr;
+    return initialized_;
+}
+
+bool Graphics::HasContext() const {
+    return !impl_->preparing.joinable() && impl_->context != nullptr;
 }
 
 std::string Graphics::RendererName() const {
+    if (impl_->preparing.joinable()) return "EGL surfaceless (being made)";
+    if (impl_->rendererName.empty() && initialized_) return "EGL surfaceless (nothing drawn yet)";
     return impl_->rendererName;
 }
 
 bool Graphics::Init(const GraphicsOptions& options, std::string* errorOut) {
     Shutdown();
     options_ = options;
+    invalidated_ = true;
     std::string error;
-    impl_->context = options.headless ? CreateHeadlessContext(error) : CreateWindowContext(options, error);
-    if (!impl_->context) {
+    // Headless, only whether EGL can do it: the context and its targets come with the first frame.
+    const bool ok = options.headless ? HeadlessContextPossible(error) : CreateContext(error);
+    if (!ok) {
         Debug::LogError(std::string(options.headless ? "Headless graphics" : "Window graphics") +
                         " unavailable: " + error);
         if (errorOut) *errorOut = error;
         return false;
     }
-    gLive = this;
+    initialized_ = true;
+    if (options.headless) {
+        Screen::SetDpi(options.dpi > 0 ? options.dpi : kHeadlessDpi);
+        Screen::ReportSize(std::max(options.width, 1), std::max(options.height, 1));
+    }
+    return true;
+}
+
+bool Graphics::EnsureContext() {
+    JoinPreparation();
+    if (impl_->context) return impl_->context->MakeCurrent();
+    if (!initialized_) return false;
+    std::string error;
+    if (CreateContext(error)) return true;
+    Debug::LogError("Headless graphics unavailable: " + error);
+    initialized_ = false;  // inert from here on, as without Init
+    return false;
+}
+
+// On the main thread, or (headless, onWorker) on PrepareContext's thread, which touches nothing
+// but the GL objects: the screen's size and DPI were reported by Init.
+bool Graphics::CreateContext(std::string& error, bool onWorker) {
+    const GraphicsOptions& options = options_;
+    impl_->context = options.headless ? CreateHeadlessContext(error) : CreateWindowContext(options, error);
+    if (!impl_->context) return false;
+    if (!onWorker) gLive = this;
     Impl& g = *impl_;
     g.rendererName = std::string(reinterpret_cast<const char*>(glGetString(GL_RENDERER))) + " | " +
                      reinterpret_cast<const char*>(glGetString(GL_VERSION));
@@ -296,25 +336,65 @@ bool Graphics::Init(const GraphicsOptions& options, std::string* errorOut) {
             if (windowInput_) windowInput_->SetWindowSize(a, b, c, d);
             ResizeScreenTarget(c, d);
         };
+        input->onExpose = [this] { invalidated_ = true; };
         windowInput_ = std::move(input);
         Runtime::Get().AddInputSource(windowInput_.get());
         const float ddpi = options.dpi > 0 ? options.dpi : g.context->DisplayDpi();
         Screen::SetDpi(ddpi > 0 ? ddpi : 96.0f);
+        ResizeScreenTarget(w, h);
     } else {
-        Screen::SetDpi(options.dpi > 0 ? options.dpi : kHeadlessDpi);
+        w = std::max(w, 1);
+        h = std::max(h, 1);
+        CreateTarget(g.screen, w, h, options.ScreenSamples(w, h));
     }
-    ResizeScreenTarget(w, h);
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glFrontFace(GL_CW);  // the engine's frame is left-handed: outward faces run clockwise on screen
-    Debug::Log("Graphics: " + std::string(options.headless ? "headless" : "window") + " " +
-               std::to_string(w) + "x" + std::to_string(h) + " on " + g.rendererName);
+    g.createdLine = "Graphics: " + std::string(options.headless ? "headless" : "window") + " " +
+                    std::to_string(w) + "x" + std::to_string(h) + " on " + g.rendererName;
+    if (onWorker) {
+        // llvmpipe compiles the code of a multisample resolve on first use: here, not in the
+        // first picture's frame.
+        Resolve(g.screen);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glFinish();
+        g.context->Release();  // for the main thread to take
+    } else {
+        Debug::Log(g.createdLine);
+    }
     return true;
 }
 
-void Graphics::Shutdown() {
+void Graphics::PrepareContext() {
     Impl& g = *impl_;
+    if (!initialized_ || !options_.headless || g.context || g.preparing.joinable()) return;
+    g.preparing = std::thread([this] {
+        Impl& p = *impl_;
+        p.preparingOk = CreateContext(p.preparingError, /*onWorker=*/true);
+    });
+}
+
+// The main thread takes over a context PrepareContext was making (waiting for it when needed).
+void Graphics::JoinPreparation() {
+    Impl& g = *impl_;
+    if (!g.preparing.joinable()) return;
+    g.preparing.join();
+    if (g.preparingOk) {
+        gLive = this;
+        g.context->MakeCurrent();
+        Debug::Log(g.createdLine + " (made ahead of its first frame)");
+        return;
+    }
+    g.context.reset();
+    Debug::LogError("Headless graphics unavailable: " + g.preparingError);
+    initialized_ = false;  // inert from here on, as without Init
+}
+
+void Graphics::Shutdown() {
+    JoinPreparation();
+    Impl& g = *impl_;
+    initialized_ = false;
     if (!g.context) return;
     g.context->MakeCurrent();
     if (windowInput_) {
@@ -345,6 +425,7 @@ void Graphics::Shutdown() {
     g.targets.clear();
     g.programs.clear();
     g.context.reset();
+    g.rendererName.clear();
     g.boundProgram = 0;
     g.boundMaterial = nullptr;
     g.blendState = g.depthWriteState = g.cullState = g.colorWriteState = g.stencilState = -1;
@@ -357,7 +438,8 @@ void Graphics::ResizeScreenTarget(int w, int h) {
     h = std::max(h, 1);
     Screen::ReportSize(w, h);
     if (impl_->screen.width == w && impl_->screen.height == h && impl_->screen.fbo) return;
-    CreateTarget(impl_->screen, w, h, options_.msaaSamples);
+    invalidated_ = true;
+    CreateTarget(impl_->screen, w, h, options_.ScreenSamples(w, h));
 }
 
 void Graphics::SetResolution(int width, int height) {
@@ -365,6 +447,7 @@ void Graphics::SetResolution(int width, int height) {
         Debug::LogError("Graphics::SetResolution: the size must be positive");
         return;
     }
+    JoinPreparation();
     options_.width = width;
     options_.height = height;
     if (!impl_->context) {
@@ -495,6 +578,37 @@ GpuMesh* MeshFor(Graphics::Impl& g, const std::shared_ptr<Mesh>& mesh) {
     return &m;
 }
 
+// The smaller levels of the RGBA picture in g.readback, each the 2 x 2 average of the one above,
+// made here rather than by glGenerateMipmap: on llvmpipe that compiles blit shaders, tens of
+// milliseconds for the first texture of a kind, which the first frame would wait for.
+void UploadMipmaps(Graphics::Impl& g, int width, int height) {
+    const std::vector<uint8_t>* src = &g.readback;
+    int w = width, h = height;
+    for (int level = 1; w > 1 || h > 1; ++level) {
+        const int nw = std::max(w / 2, 1), nh = std::max(h / 2, 1);
+        std::vector<uint8_t>& dst = level % 2 ? g.mipA : g.mipB;
+        dst.resize(static_cast<size_t>(nw) * static_cast<size_t>(nh) * 4);
+        for (int y = 0; y < nh; ++y) {
+            const size_t r0 = static_cast<size_t>(std::min(2 * y, h - 1)) * static_cast<size_t>(w) * 4;
+            const size_t r1 = static_cast<size_t>(std::min(2 * y + 1, h - 1)) * static_cast<size_t>(w) * 4;
+            uint8_t* out = &dst[static_cast<size_t>(y) * static_cast<size_t>(nw) * 4];
+            for (int x = 0; x < nw; ++x) {
+                const size_t c0 = static_cast<size_t>(std::min(2 * x, w - 1)) * 4;
+                const size_t c1 = static_cast<size_t>(std::min(2 * x + 1, w - 1)) * 4;
+                for (size_t c = 0; c < 4; ++c) {
+                    const int sum =
+                        (*src)[r0 + c0 + c] + (*src)[r0 + c1 + c] + (*src)[r1 + c0 + c] + (*src)[r1 + c1 + c];
+                    out[static_cast<size_t>(x) * 4 + c] = static_cast<uint8_t>((sum + 2) / 4);
+                }
+            }
+        }
+        glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, nw, nh, 0, GL_RGBA, GL_UNSIGNED_BYTE, dst.data());
+        src = &dst;
+        w = nw;
+        h = nh;
+    }
+}
+
 // RGBA textures go up bottom row first, so v = 0 is the bottom of the image (as mesh UVs are).
 GLuint TextureFor(Graphics::Impl& g, const std::shared_ptr<Texture>& tex) {
     if (!tex || tex->width <= 0 || tex->height <= 0 ||
@@ -515,7 +629,7 @@ GLuint TextureFor(Graphics::Impl& g, const std::shared_ptr<Texture>& tex) {
                     &tex->pixels[static_cast<size_t>(tex->height - 1 - y) * row], row);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tex->width, tex->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  g.readback.data());
-    glGenerateMipmap(GL_TEXTURE_2D);
+    UploadMipmaps(g, tex->width, tex->height);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
@@ -776,18 +890,26 @@ void Frustum(const Mat4& m, Vec4 out[6]) {
 
 // [SECTION] the frame
 
-void Graphics::RenderShadows() {
+// What casts shadows this frame into g.shadowList; false when nothing does.
+bool Graphics::CollectShadows() {
     Impl& g = *impl_;
-    g.shadowValid = false;
-    if (!settings_.shadows) return;
     DrawList& list = g.shadowList;
     list.Reset();
     list.shadowPass = true;
     list.hasShadowBounds = false;
+    if (!settings_.shadows) return false;
     for (Renderer* r : renderers_)
         if (r->IsActiveAndEnabled()) r->Collect(list);
-    stats_.shadowCasters = static_cast<int>(list.items.size());
-    if (list.items.empty() || !list.hasShadowBounds) return;
+    return !list.items.empty() && list.hasShadowBounds;
+}
+
+void Graphics::RenderShadows() {
+    Impl& g = *impl_;
+    g.shadowValid = false;
+    const bool any = CollectShadows();
+    stats_.shadowCasters = static_cast<int>(g.shadowList.items.size());
+    if (!any) return;
+    const DrawList& list = g.shadowList;
 
     // Fit an orthographic light view around everything that casts or receives.
     const Vec3 L = settings_.lightDirection.Normalized();
@@ -836,6 +958,34 @@ void Graphics::RenderShadows() {
     glActiveTexture(GL_TEXTURE0);
 }
 
+// What one camera sees into g.list, in drawing order, and its view-projection matrix.
+void Graphics::CollectView(Camera& cam, Mat4& viewProj) {
+    Impl& g = *impl_;
+    const Mat4 view = cam.WorldToCameraMatrix();
+    viewProj = cam.ProjectionMatrix() * view;
+    DrawList& list = g.list;
+    list.Reset();
+    list.shadowPass = false;
+    list.cullingMask = cam.CullingMask();
+    list.eye = cam.transform()->Position();
+    list.forward = cam.transform()->Forward();
+    list.right = cam.transform()->Right();
+    list.up = cam.transform()->Up();
+    Frustum(viewProj, list.planes);
+    for (Renderer* r : renderers_)
+        if (r->IsActiveAndEnabled() && (list.cullingMask & (1u << (r->gameObject()->Layer() & 31))))
+            r->Collect(list);
+
+    // Opaque queues front to back, transparent ones back to front; sorting order first.
+    std::sort(list.items.begin(), list.items.end(), [](const DrawItem& a, const DrawItem& b) {
+        if (a.queue != b.queue) return a.queue < b.queue;
+        if (a.order != b.order) return a.order < b.order;
+        const bool transparent = a.queue > RenderQueue::AlphaTest;
+        if (a.depth != b.depth) return transparent ? a.depth > b.depth : a.depth < b.depth;
+        return a.renderer && b.renderer && a.renderer->InstanceId() < b.renderer->InstanceId();
+    });
+}
+
 void Graphics::RenderView(Camera& cam) {
     Impl& g = *impl_;
     const GpuTarget* target = cam.TargetTexture() ? TargetFor(g, cam.TargetTexture()) : &g.screen;
@@ -872,31 +1022,9 @@ void Graphics::RenderView(Camera& cam) {
         glEnable(GL_DEPTH_TEST);
     }
 
-    // Collect what this camera sees.
-    const Mat4 view = cam.WorldToCameraMatrix();
-    v.viewProj = cam.ProjectionMatrix() * view;
+    CollectView(cam, v.viewProj);
     ++g.viewStamp;
     DrawList& list = g.list;
-    list.Reset();
-    list.shadowPass = false;
-    list.cullingMask = cam.CullingMask();
-    list.eye = cam.transform()->Position();
-    list.forward = cam.transform()->Forward();
-    list.right = cam.transform()->Right();
-    list.up = cam.transform()->Up();
-    Frustum(v.viewProj, list.planes);
-    for (Renderer* r : renderers_)
-        if (r->IsActiveAndEnabled() && (list.cullingMask & (1u << (r->gameObject()->Layer() & 31))))
-            r->Collect(list);
-
-    // Opaque queues front to back, transparent ones back to front; sorting order first.
-    std::sort(list.items.begin(), list.items.end(), [](const DrawItem& a, const DrawItem& b) {
-        if (a.queue != b.queue) return a.queue < b.queue;
-        if (a.order != b.order) return a.order < b.order;
-        const bool transparent = a.queue > RenderQueue::AlphaTest;
-        if (a.depth != b.depth) return transparent ? a.depth > b.depth : a.depth < b.depth;
-        return a.renderer && b.renderer && a.renderer->InstanceId() < b.renderer->InstanceId();
-    });
 
     if (!list.sprites.empty()) {
         glBindBuffer(GL_ARRAY_BUFFER, g.spriteVbo);
@@ -989,11 +1117,11 @@ void Graphics::RenderOverlay() {
 
 void Graphics::DrawFrame(bool present) {
     Impl& g = *impl_;
-    if (!g.context) return;
-    g.context->MakeCurrent();
+    if (!EnsureContext()) return;
     stats_ = {};
     ++framesDrawn_;
-    if (++g.frames % 120 == 0) Sweep(g);
+    // What died since the last frame drawn goes now: a headless run may draw twice a level.
+    Sweep(g);
 
     RenderShadows();
     std::vector<Camera*>& cams = sortedCameras_;
@@ -1026,6 +1154,8 @@ void Graphics::DrawFrame(bool present) {
                           GL_COLOR_BUFFER_BIT, GL_NEAREST);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
+    stats_.gpuMeshes = static_cast<int>(g.meshes.size());
+    stats_.gpuTextures = static_cast<int>(g.textures.size());
     for (const std::string& file : pendingCaptures_) Screenshot(file, /*draw=*/false);
     pendingCaptures_.clear();
     if (present && g.context->IsWindow()) g.context->Swap();
@@ -1036,33 +1166,156 @@ void Graphics::RenderNow() {
 }
 
 void Graphics::RenderCamera(Camera& camera) {
-    if (!impl_->context) return;
-    impl_->context->MakeCurrent();
+    if (!EnsureContext()) return;
+    invalidated_ = true;
     RenderShadows();
     RenderView(camera);
 }
 
 void Graphics::Finish() {
+    JoinPreparation();
     if (impl_->context) glFinish();
+}
+
+// [SECTION] what a frame shows
+
+namespace {
+
+// A 64-bit running hash, a word at a time (FNV-1a's prime with an extra shift to mix high bits).
+struct FrameHash {
+    uint64_t h = 0xcbf29ce484222325ull;
+    void Word(uint64_t w) {
+        h = (h ^ w) * 0x100000001b3ull;
+        h ^= h >> 31;
+    }
+    void Float(float f) {
+        uint32_t u;
+        std::memcpy(&u, &f, sizeof u);
+        Word(u);
+    }
+    void Ptr(const void* p) { Word(reinterpret_cast<uintptr_t>(p)); }
+    // Plain float data (vertices), 8 bytes at a time.
+    void Bytes(const void* data, size_t n) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            uint64_t w;
+            std::memcpy(&w, p + i, 8);
+            Word(w);
+        }
+        uint64_t rest = 0;
+        if (i < n) std::memcpy(&rest, p + i, n - i);  // (an empty vector's data() may be null)
+        Word(rest ^ n);
+    }
+    void Matrix(const Mat4& m) { Bytes(&m.m[0][0], sizeof m.m); }
+    void Colour(const Color& c) { Bytes(&c, sizeof c); }
+    void TexturePixels(const std::shared_ptr<Texture>& t) {
+        Ptr(t.get());
+        Word(t ? t->revision : 0);
+    }
+    void Page(const std::shared_ptr<GlyphPage>* page) {
+        const GlyphPage* p = page ? page->get() : nullptr;
+        Ptr(p);
+        Word(p ? p->revision : 0);
+    }
+    void MaterialState(const Material* m) {
+        Ptr(m);
+        if (!m) return;
+        Word(m->Revision());
+        Ptr(m->GetShader());
+        Word(m->GetShader() ? m->GetShader()->Revision() : 0);
+        TexturePixels(m->MainTexture());
+    }
+    void Items(const DrawList& list) {
+        Word(list.items.size());
+        for (const DrawItem& item : list.items) {
+            Word(static_cast<uint64_t>(item.kind) | static_cast<uint64_t>(item.mode) << 8 |
+                 static_cast<uint64_t>(item.blend) << 16);
+            Word(static_cast<uint64_t>(static_cast<uint32_t>(item.queue)) << 32 |
+                 static_cast<uint32_t>(item.order));
+            Word(item.renderer && item.renderer->ReceivesShadows());
+            if (item.kind == DrawItem::Kind::Mesh) {
+                const Mesh* mesh = item.mesh ? item.mesh->get() : nullptr;
+                Ptr(mesh);
+                Word(mesh ? mesh->Revision() : 0);
+                Word(static_cast<uint64_t>(item.submesh));
+                MaterialState(item.material ? item.material->get() : nullptr);
+                Matrix(item.model);
+            } else {
+                Page(item.page);
+                Word(item.first);
+                Word(item.count);
+            }
+        }
+        Bytes(list.sprites.data(), list.sprites.size() * sizeof(SpriteVertex));
+    }
+};
+
+}  // namespace
+
+uint64_t Graphics::SceneFingerprint() {
+    FrameHash h;
+    h.Word(static_cast<uint64_t>(Screen::Width()) << 32 | static_cast<uint32_t>(Screen::Height()));
+    const RenderSettings& s = settings_;
+    h.Bytes(&s.lightDirection, sizeof s.lightDirection);
+    h.Colour(s.ambient);
+    h.Float(s.shadowNormalBias);
+    h.Word(CollectShadows());
+    h.Items(impl_->shadowList);
+    if (impl_->shadowList.hasShadowBounds) h.Bytes(&impl_->shadowList.shadowBounds, sizeof(Bounds));
+    for (Camera* cam : cameras_) {
+        h.Ptr(cam);
+        if (!cam->IsActiveAndEnabled()) continue;
+        h.Float(cam->Depth());
+        const std::shared_ptr<RenderTexture>& target = cam->TargetTexture();
+        h.Ptr(target.get());
+        if (target)
+            h.Word(static_cast<uint64_t>(target->Width()) << 32 | static_cast<uint32_t>(target->Height()));
+        const Rect px = cam->PixelRect();
+        h.Bytes(&px, sizeof px);
+        h.Word(static_cast<uint64_t>(cam->ClearFlags()));
+        h.Colour(cam->BackgroundColor());
+        h.MaterialState(cam->BackgroundMaterial().get());
+        Mat4 viewProj;
+        CollectView(*cam, viewProj);
+        h.Matrix(viewProj);
+        h.Items(impl_->list);
+    }
+    const ScreenBatch& overlay = overlay_;
+    h.Bytes(overlay.Vertices().data(), overlay.Vertices().size() * sizeof(ScreenVertex));
+    for (const ScreenBatch::Command& c : overlay.Commands()) {
+        h.Word(static_cast<uint64_t>(c.mode) | static_cast<uint64_t>(c.clipped) << 8);
+        h.TexturePixels(c.texture);
+        h.Page(&c.page);
+        h.Word(c.first);
+        h.Word(c.count);
+        if (c.clipped) h.Bytes(&c.clip, sizeof c.clip);
+    }
+    return h.h;
 }
 
 // [SECTION] read-back and screenshots
 
 namespace {
 
-std::shared_ptr<Texture> ReadFramebuffer(Graphics::Impl& g, GLuint fbo, bool backBuffer, int w, int h,
-                                         bool opaque) {
+// Read a framebuffer's colour into g.readback, bottom row first as GL has it.
+const uint8_t* ReadBack(Graphics::Impl& g, GLuint fbo, bool backBuffer, int w, int h) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
     glReadBuffer(backBuffer ? GL_BACK : GL_COLOR_ATTACHMENT0);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    const size_t row = static_cast<size_t>(w) * 4;
-    g.readback.resize(row * static_cast<size_t>(h));
+    g.readback.resize(static_cast<size_t>(w) * 4 * static_cast<size_t>(h));
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, g.readback.data());
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    return g.readback.data();
+}
+
+std::shared_ptr<Texture> ReadFramebuffer(Graphics::Impl& g, GLuint fbo, bool backBuffer, int w, int h,
+                                         bool opaque) {
+    const uint8_t* read = ReadBack(g, fbo, backBuffer, w, h);
+    const size_t row = static_cast<size_t>(w) * 4;
     std::vector<uint8_t> px(row * static_cast<size_t>(h));
     for (int y = 0; y < h; ++y)  // GL reads bottom-up; images are top row first
-        std::memcpy(&px[static_cast<size_t>(y) * row], &g.readback[static_cast<size_t>(h - 1 - y) * row],
-                    row);
+        std::memcpy(&px[static_cast<size_t>(y) * row], read + static_cast<size_t>(h - 1 - y) * row, row);
     if (opaque)
         for (size_t i = 3; i < px.size(); i += 4) px[i] = 255;
     return Texture::FromPixels(w, h, std::move(px));
@@ -1071,8 +1324,7 @@ std::shared_ptr<Texture> ReadFramebuffer(Graphics::Impl& g, GLuint fbo, bool bac
 }  // namespace
 
 std::shared_ptr<Texture> Graphics::ReadPixels() {
-    Impl& g = *impl_;
-    if (!g.context) {
+    if (!EnsureContext()) {
         Debug::LogError("Graphics::ReadPixels: no graphics context; call Graphics::Init first");
         return nullptr;
     }
@@ -1090,11 +1342,10 @@ std::shared_ptr<Texture> Graphics::ReadScreen() {
 
 std::shared_ptr<Texture> Graphics::ReadRenderTexture(const RenderTexture& target) {
     Impl& g = *impl_;
-    if (!g.context) {
+    if (!EnsureContext()) {
         Debug::LogError("RenderTexture::ReadPixels: no graphics context; call Graphics::Init first");
         return nullptr;
     }
-    g.context->MakeCurrent();
     auto it = g.targets.find(&target);
     if (it == g.targets.end()) {
         Debug::LogError("RenderTexture::ReadPixels: nothing has drawn into this render texture yet");
@@ -1105,13 +1356,19 @@ std::shared_ptr<Texture> Graphics::ReadRenderTexture(const RenderTexture& target
 }
 
 bool Graphics::Screenshot(const std::string& file, bool draw) {
-    if (!impl_->context) {
+    if (!EnsureContext()) {
         Debug::LogError("Screenshot " + file + ": no graphics context; call Graphics::Init first");
         return false;
     }
     if (draw) DrawFrame(false);
-    auto img = ReadScreen();
-    return img && img->WritePng(file);
+    // Straight from the read-back to the file: no picture in between.
+    Impl& g = *impl_;
+    const bool window = g.context->IsWindow();
+    if (!window) Resolve(g.screen);
+    const uint8_t* pixels = ReadBack(g, window ? 0 : g.screen.fbo, window, g.screen.width, g.screen.height);
+    return WriteScreenPng(file, g.screen.width, g.screen.height, pixels,
+                          static_cast<size_t>(g.screen.width) * 4,
+                          /*bottomUp=*/true, /*opaque=*/true);
 }
 
 void Graphics::CaptureScreenshot(const std::string& file) {
@@ -1143,12 +1400,20 @@ void Graphics::OnFrame(FramePhase phase) {
         overlay_.Clear();
         return;
     }
-    if (phase != FramePhase::Render || !impl_->context) return;
-    const bool window = impl_->context->IsWindow();
-    if (window || options_.renderEveryFrame || renderRequested_ || !pendingCaptures_.empty()) {
-        renderRequested_ = false;
-        DrawFrame(window);
+    if (phase != FramePhase::Render || !initialized_) return;
+    const bool window = !options_.headless;
+    const bool asked = renderRequested_ || !pendingCaptures_.empty();
+    if (!asked && !window && !options_.renderEveryFrame) return;
+    renderRequested_ = false;
+    if (options_.drawOnlyChanges) {
+        // A still screen keeps the frame it has: no draw, no swap.
+        const uint64_t fingerprint = SceneFingerprint();
+        const bool same = fingerprint == drawnFingerprint_ && !invalidated_;
+        drawnFingerprint_ = fingerprint;
+        if (same && !asked) return;
     }
+    DrawFrame(window);
+    invalidated_ = false;  // after: a context made for this frame sizes its targets while drawing
 }
 
 }  // namespace engine

@@ -8,9 +8,12 @@
 //   ... build the scene; Runtime::Run() ...
 //   g.Screenshot("shot.png");
 //
-// Window mode draws and swaps every frame and feeds SDL's mouse, touch, key and window events into
-// the runtime's input. Headless mode draws only when asked (RequestRender, CaptureScreenshot,
-// ReadPixels, Screenshot) unless renderEveryFrame is set, so headless runs stay cheap.
+// Window mode feeds SDL's mouse, touch, key and window events into the runtime's input and draws
+// and swaps a frame whenever what it shows has changed (a moved or re-coloured object, a live
+// particle, a UI change, a capture asked for); a still screen is left as it is, so an idle window
+// costs next to nothing. Headless mode draws only when asked (RequestRender, CaptureScreenshot,
+// ReadPixels, Screenshot) unless renderEveryFrame is set, and makes its GL context and render
+// targets when it first draws: a headless run that never draws never pays for them.
 // Without Init the service draws nothing; scenes still run.
 
 #include <cstdint>
@@ -37,10 +40,21 @@ struct GraphicsOptions {
     std::string title = "Untitled";
     bool vsync = true;
     bool resizable = true;
-    int msaaSamples = 4;            ///< 1 = off
+    /// 1 = off; 0 = as the screen's size pays for it: 4 up to kMsaaAutoPixels drawable pixels
+    /// (a 540 x 960 phone screen), 1 above, where pixels are small enough for edges to look smooth
+    /// and a software rasteriser would pay most of the frame for the samples.
+    int msaaSamples = 0;
     bool renderEveryFrame = false;  ///< headless only: draw in every frame's Render phase
-    float dpi = 0;                  ///< 0: the display's (window) or 160 (headless)
-    int shadowMapSize = 2048;
+    /// Frames drawn by themselves (every window frame, renderEveryFrame) are skipped while what
+    /// they would show is the same as the last frame drawn. Asked-for draws always draw.
+    bool drawOnlyChanges = true;
+    float dpi = 0;  ///< 0: the display's (window) or 160 (headless)
+    /// The shadow map's side in texels: 1024 covers a board with texels finer than the soft edge.
+    int shadowMapSize = 1024;
+
+    static constexpr int kMsaaAutoPixels = 1280 * 1024;
+    /// The samples a screen target of this size gets.
+    int ScreenSamples(int width, int height) const;
 
     /// Why FromEnvironment chose headless ("no display", "PINWOOD_HEADLESS=1"); empty otherwise.
     std::string headlessReason;
@@ -62,6 +76,8 @@ struct FrameStats {
     int drawCalls = 0;
     int triangles = 0;
     int shadowCasters = 0;
+    int gpuMeshes = 0;    ///< meshes and textures held on the GPU after the frame (the dead ones
+    int gpuTextures = 0;  ///< are let go as each frame is drawn)
 };
 
 class Graphics final : public RuntimeService {
@@ -72,14 +88,23 @@ class Graphics final : public RuntimeService {
     /// The graphics service of the current runtime (created on first use, without a context).
     static Graphics& Get();
 
-    /// Create the window or headless context. False (and an error line saying what is missing)
-    /// when it can't; the service then stays inert.
+    /// Open the window with its context, or get ready to draw headless (the EGL context comes with
+    /// the first frame drawn). False (and an error line saying what is missing) when it can't; the
+    /// service then stays inert, as it does when a headless context fails at its first frame.
     bool Init(const GraphicsOptions& options, std::string* error = nullptr);
     void Shutdown();
+    /// Init succeeded: frames can be drawn (headless, the context may not exist yet).
     bool IsReady() const;
+    /// The GL context exists (a window's from Init, a headless one from its first frame on).
+    bool HasContext() const;
+    /// Headless, for a run that will draw (screenshots asked for): start making the GL context
+    /// and its targets now on a thread of their own, while the game starts, so the first frame
+    /// finds them made. Does nothing in a window, or when the context exists or is on its way.
+    void PrepareContext();
     bool IsHeadless() const { return options_.headless; }
     const GraphicsOptions& Options() const { return options_; }
-    /// "llvmpipe (LLVM 15.0.6, 256 bits) | 4.5 (Core Profile) Mesa 22.3.6" and the like.
+    /// "llvmpipe (LLVM 15.0.6, 256 bits) | 4.5 (Core Profile) Mesa 22.3.6" and the like; before a
+    /// headless run's first frame, "EGL surfaceless (nothing drawn yet)".
     std::string RendererName() const;
 
     RenderSettings& Settings() { return settings_; }
@@ -110,6 +135,11 @@ class Graphics final : public RuntimeService {
     const FrameStats& LastFrameStats() const { return stats_; }
     /// Frames drawn since Init (headless runs draw only when asked).
     int64_t FramesDrawn() const { return framesDrawn_; }
+    /// Draw the next frame even when nothing on screen changed (the window was uncovered, say).
+    void Invalidate() { invalidated_ = true; }
+    /// A hash of everything the next frame would show: cameras, what each sees, the shadow
+    /// casters, the lighting and the overlay. Equal hashes, equal pictures.
+    uint64_t SceneFingerprint();
 
     void OnFrame(FramePhase phase) override;
 
@@ -122,7 +152,12 @@ class Graphics final : public RuntimeService {
     struct Impl;  // GL objects and caches (gpu.h)
 
   private:
+    bool EnsureContext();
+    bool CreateContext(std::string& error, bool onWorker = false);
+    void JoinPreparation();
     void DrawFrame(bool present);
+    bool CollectShadows();
+    void CollectView(Camera& camera, Mat4& viewProj);
     void RenderShadows();
     void RenderView(Camera& camera);
     void RenderOverlay();
@@ -140,6 +175,9 @@ class Graphics final : public RuntimeService {
     std::unique_ptr<WindowInput> windowInput_;
     std::vector<std::string> pendingCaptures_;
     bool renderRequested_ = false;
+    bool initialized_ = false;
+    bool invalidated_ = true;
+    uint64_t drawnFingerprint_ = 0;
     int64_t framesDrawn_ = 0;
     std::unique_ptr<Impl> impl_;
 };

@@ -23,15 +23,13 @@ uniform vec3 u_LightDir;      // towards the light, world space
 uniform vec3 u_Ambient;
 out vec4 o_Color;
 
-// 1 lit .. 0 fully in shadow; 3x3 taps of the hardware-filtered compare for soft edges.
+// 1 lit .. 0 fully in shadow. One hardware-filtered compare: the edge fades over a texel, which
+// on the default map is as soft as a screen pixel or two.
 float ShadowVisibility(vec4 shadowPos) {
     if (u_ShadowOn < 0.5) return 1.0;
     vec3 p = shadowPos.xyz / shadowPos.w;
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-    float s = 0.0;
-    for (int y = -1; y <= 1; ++y)
-        for (int x = -1; x <= 1; ++x) s += texture(u_ShadowMap, vec3(p.xy + vec2(x, y) * u_ShadowTexel, p.z));
-    return s / 9.0;
+    return texture(u_ShadowMap, p);
 }
 )";
 

@@ -120,6 +120,11 @@ void WindowInput::Pump(InputState& input, int64_t /*frame*/) {
                     case SDL_WINDOWEVENT_RESTORED:
                         if (Runtime* rt = Runtime::Current(); rt && rt->IsPaused())
                             rt->SetApplicationPaused(false);
+                        if (onExpose) onExpose();
+                        break;
+                    case SDL_WINDOWEVENT_EXPOSED:
+                    case SDL_WINDOWEVENT_SHOWN:
+                        if (onExpose) onExpose();
                         break;
                     default:
                         break;

@@ -19,6 +19,8 @@ class WindowInput final : public InputSource {
     std::function<void(int, int)> onResize;
     /// Called when the window is asked to close (default: the runtime quits).
     std::function<void()> onClose;
+    /// Called when what the window showed may be gone (uncovered, shown again, restored).
+    std::function<void()> onExpose;
 
     void Pump(InputState& input, int64_t frame) override;
 

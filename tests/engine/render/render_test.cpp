@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 
 #include "render_fixture.h"
 
@@ -149,16 +150,41 @@ TEST_F(TextureRoundTrip, RemovingTheTextureDrawsTheColourAlone) {
     EXPECT_EQ(c.b, 0);
 }
 
+// A fine checkerboard drawn four texels to a pixel reads its smaller, averaged levels: grey, with
+// no black (levels missing) and no aliased black and white. Sizes a power of two and not.
+TEST_F(TextureRoundTrip, AShrunkenPictureIsDrawnFromItsAveragedSmallerLevels) {
+    for (const auto& [w, h] : {std::pair{64, 32}, std::pair{60, 30}}) {
+        std::vector<uint8_t> px(static_cast<size_t>(w * h) * 4, 255);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (size_t c = 0; c < 3; ++c)
+                    px[static_cast<size_t>(y * w + x) * 4 + c] = (x + y) % 2 ? 255 : 0;
+        FindObjectOfType<MeshRenderer>()->SharedMaterial()->SetMainTexture(Texture::FromPixels(w, h, px));
+        Graphics::Get().RenderNow();
+        const auto img = target->ReadPixels();
+        int lo = 255, hi = 0;
+        for (size_t i = 0; i < img->pixels.size(); i += 4) {
+            lo = std::min<int>(lo, img->pixels[i]);
+            hi = std::max<int>(hi, img->pixels[i]);
+        }
+        EXPECT_GE(lo, 112) << w << "x" << h;
+        EXPECT_LE(hi, 144) << w << "x" << h;
+    }
+}
+
 TEST_F(RenderTest, HeadlessDrawsOnlyWhenAskedAndScreenshotsAreThePicture) {
     MakeCamera(10, Color(0.2f, 0.4f, 0.6f));
     Graphics& g = Graphics::Get();
     const int64_t before = g.FramesDrawn();
     runtime_->StepFrames(5);
     EXPECT_EQ(g.FramesDrawn(), before);
+    EXPECT_TRUE(g.IsReady());
+    EXPECT_FALSE(g.HasContext()) << "nothing drawn yet: no GL context, no render targets";
 
     g.RequestRender();
     runtime_->StepFrame();
     EXPECT_EQ(g.FramesDrawn(), before + 1);
+    EXPECT_TRUE(g.HasContext());
 
     const auto file = OutputDir() / "headless_capture.png";
     std::filesystem::remove(file);
@@ -183,6 +209,37 @@ TEST_F(RenderTest, HeadlessDrawsOnlyWhenAskedAndScreenshotsAreThePicture) {
     auto resized = g.ReadPixels();
     EXPECT_EQ(resized->width, 32);
     EXPECT_EQ(resized->height, 48);
+}
+
+TEST_F(RenderTest, AContextMadeAheadIsTheOneTheFirstFrameDrawsWith) {
+    MakeCamera(10, Color(0.2f, 0.4f, 0.6f));
+    Graphics& g = Graphics::Get();
+    g.PrepareContext();
+    runtime_->StepFrames(3);  // the scene goes on meanwhile; nothing is drawn
+    EXPECT_EQ(g.FramesDrawn(), 0);
+    const Rgba c = PixelAt(*g.ReadPixels(), 5, 5);
+    EXPECT_TRUE(g.HasContext());
+    EXPECT_NEAR(c.b, 153, 1);
+    g.PrepareContext();  // made already: nothing happens
+    EXPECT_NEAR(PixelAt(*g.ReadPixels(), 5, 5).g, 102, 1);
+}
+
+// A headless run draws a frame or two a level: what the last level left behind is let go from the
+// GPU at the next frame drawn, not after some count of frames it may never reach.
+TEST_F(RenderTest, TheGpuCopiesOfDeadMeshesAndTexturesGoWithTheNextFrameDrawn) {
+    MakeCamera();
+    auto picture = Material::Create(Shaders::Unlit);
+    picture->SetMainTexture(Texture::FromPixels(2, 2, std::vector<uint8_t>(16, 200)));
+    MeshRenderer* quad = MakeQuad("Quad", {0, 0, 0}, 2, picture);
+    picture.reset();
+    Graphics& g = Graphics::Get();
+    g.RenderNow();
+    const FrameStats with = g.LastFrameStats();
+    Destroy(quad->gameObject());
+    runtime_->StepFrame();
+    g.RenderNow();
+    EXPECT_EQ(g.LastFrameStats().gpuMeshes, with.gpuMeshes - 1);
+    EXPECT_EQ(g.LastFrameStats().gpuTextures, with.gpuTextures - 1);
 }
 
 TEST_F(RenderTest, TransparentDrawsAfterOpaqueAndBlendOverThem) {
@@ -321,6 +378,95 @@ TEST_F(RenderTest, ParticleBurstsFlyFallFadeAndDraw) {
     ps->Play();
     ps->Clear();
     EXPECT_EQ(ps->ParticleCount(), 0);
+}
+
+// Frames that draw by themselves (a window's; here headless with renderEveryFrame) are skipped
+// while nothing on screen changes, and drawn again by whatever changes the picture.
+struct CaptionWriter : Behaviour {
+    std::string text = "12";
+    void LateUpdate() override {
+        TextStyle style;
+        style.size = 12;
+        Graphics::Get().Overlay().AddText(text, style, {0, 0, 48, 20}, Color::White());
+    }
+};
+
+class DrawOnChange : public HeadlessRender {
+  protected:
+    GraphicsOptions Options() const override {
+        GraphicsOptions o = HeadlessRender::Options();
+        o.renderEveryFrame = true;
+        return o;
+    }
+    // Frames drawn over n more frames.
+    int64_t DrawnOver(int n) {
+        const int64_t before = Graphics::Get().FramesDrawn();
+        runtime_->StepFrames(n);
+        return Graphics::Get().FramesDrawn() - before;
+    }
+};
+
+TEST_F(DrawOnChange, AStillScreenIsDrawnOnceAndEachChangeOnceMore) {
+    MakeCamera(10, Color(0.1f, 0.1f, 0.1f));
+    auto paint = Material::Create(Shaders::Unlit);
+    paint->SetColor(Color(1, 0, 0));
+    MeshRenderer* quad = MakeQuad("Quad", {0, 0, 0}, 2, paint);
+    GameObject* sparksGo = GameObject::Create("Sparks");
+    auto* sparks = sparksGo->AddComponent<ParticleSystem>();
+    sparks->Settings().lifetimeMin = sparks->Settings().lifetimeMax = 0.2f;
+    Graphics& g = Graphics::Get();
+    EXPECT_EQ(DrawnOver(5), 1) << "the first frame, then nothing new";
+
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const Change changes[] = {
+        {"a moved object",
+         [&] {
+             quad->transform()->SetPosition({0.5f, 0, 0});
+         }},
+        {"a material colour", [&] { paint->SetColor(Color(0, 1, 0)); }},
+        {"a renderer switched off", [&] { quad->SetEnabled(false); }},
+        {"the camera's background", [&] { Camera::Main()->SetBackgroundColor(Color::White()); }},
+        {"the lighting",
+         [&] {
+             g.Settings().lightDirection = {0, -1, 1};
+         }},
+        {"the window uncovered", [&] { g.Invalidate(); }},
+        {"the screen's size", [&] { Screen::SetResolution(48, 64); }},
+    };
+    for (const Change& c : changes) {
+        c.apply();
+        EXPECT_EQ(DrawnOver(4), 1) << c.what;
+    }
+
+    // The overlay is built anew each frame: the same text each frame is a still screen.
+    auto* caption = GameObject::Create("Caption")->AddComponent<CaptionWriter>();
+    EXPECT_EQ(DrawnOver(4), 1) << "a caption appears";
+    caption->text = "13";
+    EXPECT_EQ(DrawnOver(4), 1) << "the caption changes";
+
+    // Live particles move every frame; once they are gone, the screen is still again.
+    sparks->Play();
+    EXPECT_EQ(DrawnOver(6), 6) << "particles in flight";
+    runtime_->StepFrames(30);
+    EXPECT_EQ(DrawnOver(4), 0) << "the burst is over";
+
+    // A capture draws even an unchanged screen.
+    const auto file = OutputDir() / "still_capture.png";
+    std::filesystem::remove(file);
+    g.CaptureScreenshot(file.string());
+    EXPECT_EQ(DrawnOver(1), 1);
+    EXPECT_TRUE(std::filesystem::exists(file));
+}
+
+TEST_F(DrawOnChange, SwitchedOffItDrawsEveryFrame) {
+    MakeCamera();
+    GraphicsOptions o = Options();
+    o.drawOnlyChanges = false;
+    ASSERT_TRUE(Graphics::Get().Init(o));
+    EXPECT_EQ(DrawnOver(5), 5);
 }
 
 }  // namespace

@@ -131,6 +131,14 @@ TEST_F(WindowInputTest, KeysResizeAndClose) {
     EXPECT_EQ(resized[0], 300);
     EXPECT_EQ(resized[1], 500);
 
+    // An uncovered window asks for its picture again (a still screen is otherwise not redrawn).
+    int exposed = 0;
+    input_.onExpose = [&] { ++exposed; };
+    win.window.event = SDL_WINDOWEVENT_EXPOSED;
+    Push(win);
+    rt_.StepFrame();
+    EXPECT_EQ(exposed, 1);
+
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     Push(quit);

@@ -993,7 +993,10 @@ void Graphics::DrawFrame(bool present) {
     g.context->MakeCurrent();
     stats_ = {};
     ++framesDrawn_;
-    if (++g.frames % 120 == 0) Sweep(g);
+    ++g.frames;
+    // What belongs to objects gone since the last drawn frame goes now. A run that draws seldom
+    // (headless, two frames a level) would otherwise keep many levels' pictures and meshes.
+    Sweep(g);
 
     RenderShadows();
     std::vector<Camera*>& cams = sortedCameras_;
@@ -1026,6 +1029,8 @@ void Graphics::DrawFrame(bool present) {
                           GL_COLOR_BUFFER_BIT, GL_NEAREST);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
+    stats_.gpuTextures = static_cast<int>(g.textures.size());
+    stats_.gpuMeshes = static_cast<int>(g.meshes.size());
     for (const std::string& file : pendingCaptures_) Screenshot(file, /*draw=*/false);
     pendingCaptures_.clear();
     if (present && g.context->IsWindow()) g.context->Swap();

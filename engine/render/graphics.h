@@ -62,6 +62,8 @@ struct FrameStats {
     int drawCalls = 0;
     int triangles = 0;
     int shadowCasters = 0;
+    int gpuTextures = 0;  ///< textures (pictures, glyph pages) held on the GPU after the frame
+    int gpuMeshes = 0;    ///< meshes held on the GPU after the frame
 };
 
 class Graphics final : public RuntimeService {

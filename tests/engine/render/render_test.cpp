@@ -149,6 +149,22 @@ TEST_F(TextureRoundTrip, RemovingTheTextureDrawsTheColourAlone) {
     EXPECT_EQ(c.b, 0);
 }
 
+// A level's picture and meshes leave the GPU with the level, at the next drawn frame: a run that
+// draws two frames a level must not hold on to the levels before.
+TEST_F(TextureRoundTrip, WhatAGoneObjectHadOnTheGpuIsFreedByTheNextDrawnFrame) {
+    Graphics& g = Graphics::Get();
+    g.RenderNow();
+    const FrameStats held = g.LastFrameStats();
+    ASSERT_GE(held.gpuTextures, 1);
+    ASSERT_GE(held.gpuMeshes, 1);
+
+    DestroyImmediate(FindObjectOfType<MeshRenderer>()->gameObject());
+    texture.reset();
+    g.RenderNow();
+    EXPECT_EQ(g.LastFrameStats().gpuTextures, held.gpuTextures - 1);
+    EXPECT_EQ(g.LastFrameStats().gpuMeshes, held.gpuMeshes - 1);
+}
+
 TEST_F(RenderTest, HeadlessDrawsOnlyWhenAskedAndScreenshotsAreThePicture) {
     MakeCamera(10, Color(0.2f, 0.4f, 0.6f));
     Graphics& g = Graphics::Get();

@@ -42,6 +42,11 @@ namespace {
 constexpr double kGoalMs = 2.0;
 constexpr int kLevels = 5;
 
+struct Summary {
+    double cpuMs = 0, wallMs = 0;
+};
+Summary gSummary;  // of the last run of BM_ColdLevelLoad, printed at the end
+
 struct Level {
     int id = -1;
     std::string templatePath;
@@ -68,8 +73,8 @@ std::string LevelNameOf(const Template& tmpl) {
     return {};
 }
 
-/// Five stored levels, evenly spread over the ids there are (they grow with the id), with their
-/// pictures; what was read for it leaves the cache again.
+/// Five stored levels, evenly spread over the ids there are (they grow with the id) past the first
+/// (which the game starts on), with their pictures; what was read for it leaves the cache again.
 std::vector<Level> PickLevels(std::string& error) {
     Resources& res = Resources::Get();
     std::vector<int> ids;
@@ -88,7 +93,7 @@ std::vector<Level> PickLevels(std::string& error) {
     }
     for (int i = 0; i < kLevels; ++i) {
         Level level;
-        level.id = ids[(ids.size() - 1) * size_t(i) / size_t(kLevels - 1)];
+        level.id = ids[(ids.size() - 1) * size_t(i + 1) / size_t(kLevels)];
         level.templatePath = "Levels/" + std::to_string(level.id);
         auto tmpl = res.LoadTemplate(level.templatePath);
         if (!tmpl) {
@@ -159,10 +164,7 @@ void BM_ColdLevelLoad(benchmark::State& state) {
     const double n = loads ? double(loads) : 1.0;
     state.counters["cpu_ms"] = 1e3 * cpu / n;
     state.counters["wall_ms"] = 1e3 * wall / n;
-    std::printf("Cold level load in the game (levels");
-    for (const Level& level : game.levels) std::printf(" %d", level.id);
-    std::printf("): %.2f ms of CPU time a level, %.2f ms wall (goal at most %.0f ms)\n", 1e3 * cpu / n,
-                1e3 * wall / n, kGoalMs);
+    gSummary = {1e3 * cpu / n, 1e3 * wall / n};
 }
 BENCHMARK(BM_ColdLevelLoad)->Unit(benchmark::kMillisecond);
 
@@ -208,4 +210,16 @@ BENCHMARK(BM_ColdPicture)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (gSummary.cpuMs > 0) {
+        std::printf("Cold level load in the game (levels");
+        for (const Level& level : Shared().levels) std::printf(" %d", level.id);
+        std::printf("): %.2f ms of CPU time a level, %.2f ms wall (goal at most %.0f ms)\n", gSummary.cpuMs,
+                    gSummary.wallMs, kGoalMs);
+    }
+    return 0;
+}

@@ -2,7 +2,7 @@
 // its resident set (VmRSS in /proc/PID/status) read each time it prints a level's line. The first
 // five levels warm the process up (first level, first screens, first ad); every level after them
 // should cost nothing that stays: the growth per level is the least-squares slope of the resident
-// set over levels 6..100. Goal: 0 (flat, within the noise of a few kB a level).
+// set over levels 6..100. Goal: 0 (flat; from run to run the slope wanders by a few tens of kB).
 //
 // Arg 0: headless as it runs by default (nothing drawn unless asked); 1: with --screenshots, so two
 // frames a level are drawn and every level's picture, meshes and textures go up to the GPU.

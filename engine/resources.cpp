@@ -70,6 +70,10 @@ std::shared_ptr<Texture> Texture::Decode(const std::string& bytes) {
 
 bool Texture::WritePng(const std::string& file) const {
     if (width <= 0 || height <= 0) return false;
+    if (pixels.size() < static_cast<size_t>(width) * static_cast<size_t>(height) * 4) {
+        Debug::LogError("Can't write PNG " + file + ": the picture's pixels are not in memory");
+        return false;
+    }
     if (!stbi_write_png(file.c_str(), width, height, 4, pixels.data(), width * 4)) {
         Debug::LogError("Can't write PNG " + file);
         return false;
@@ -99,6 +103,29 @@ const std::vector<std::string> kTextExt{".txt", ".json", ".md", ".csv", ""};
 const std::vector<std::string> kImageExt{".png", ".jpg", ".jpeg"};
 const std::vector<std::string> kTextureExt{Texture::kBakedExtension, ".png", ".jpg", ".jpeg"};
 }  // namespace
+
+bool Texture::ReloadPixels() {
+    if (!Reloadable()) return false;
+    std::string bytes, why;
+    std::shared_ptr<Texture> again;
+    if (!ReadFile(File(), bytes))
+        why = "can't be read";
+    else if (fs::path(File()).extension() == kBakedExtension)
+        again = DecodeBaked(bytes, &why);
+    else if (!(again = Decode(bytes)))
+        why = stbi_failure_reason() ? stbi_failure_reason() : "can't be decoded";
+    if (again && (again->width != width || again->height != height)) {
+        why = "its size changed";
+        again = nullptr;
+    }
+    if (!again) {
+        Debug::LogError("Can't read the picture " + File() + " again: " + why);
+        reloadFailed_ = true;
+        return false;
+    }
+    pixels = std::move(again->pixels);
+    return true;
+}
 
 void ComponentRegistry::Register(const std::string& name, Factory factory) {
     Registry()[name] = std::move(factory);

@@ -63,6 +63,15 @@ class Texture final : public Asset {
     /// Bumped whenever pixels change, so the renderer re-uploads.
     uint32_t revision = 0;
 
+    /// A picture Resources loaded from its file and nobody has changed since: its pixels can be
+    /// read again from there, so the renderer lets the CPU copy go once the GPU has it (`pixels`
+    /// is then empty; width and height stay).
+    bool Reloadable() const { return !File().empty() && revision == 0 && !reloadFailed_; }
+    /// Read the pixels of a Reloadable picture from its file again (the renderer does, when it
+    /// must upload once more); false, with an error line, when the file no longer holds that
+    /// picture.
+    bool ReloadPixels();
+
     static std::shared_ptr<Texture> FromPixels(int w, int h, std::vector<uint8_t> rgba);
     /// Decode PNG/JPEG bytes; null on failure.
     static std::shared_ptr<Texture> Decode(const std::string& bytes);
@@ -78,6 +87,9 @@ class Texture final : public Asset {
     static std::shared_ptr<Texture> DecodeBaked(std::string_view bytes, std::string* error = nullptr);
     /// Extension of baked pictures.
     static constexpr const char* kBakedExtension = ".tex";
+
+  private:
+    bool reloadFailed_ = false;  // said once; the picture then draws as none
 };
 
 class Template final : public Asset {

@@ -42,11 +42,19 @@ uint32_t GetU32(std::string_view in, size_t at) {
     return v;
 }
 
+// One per thread, kept: a context allocates its block buffers (over 2 MB) when it reads a frame
+// header, and making them anew for every picture would only churn the heap.
 struct DecompressionContext {
     LZ4F_dctx* ctx = nullptr;
     DecompressionContext() { LZ4F_createDecompressionContext(&ctx, LZ4F_VERSION); }
     ~DecompressionContext() { LZ4F_freeDecompressionContext(ctx); }
 };
+
+LZ4F_dctx* Context() {
+    thread_local DecompressionContext kept;
+    if (kept.ctx) LZ4F_resetDecompressionContext(kept.ctx);  // whatever a failed read left behind
+    return kept.ctx;
+}
 
 std::shared_ptr<Texture> Fail(std::string* error, const std::string& why) {
     if (error) *error = why;
@@ -86,13 +94,13 @@ std::shared_ptr<Texture> Texture::DecodeBaked(std::string_view bytes, std::strin
         return Fail(error, "size " + std::to_string(w) + "x" + std::to_string(h));
     const size_t size = size_t(w) * size_t(h) * 4;
 
-    DecompressionContext d;
-    if (!d.ctx) return Fail(error, "no LZ4 decompression context");
+    LZ4F_dctx* ctx = Context();
+    if (!ctx) return Fail(error, "no LZ4 decompression context");
     const char* src = bytes.data() + kHeaderBytes;
     size_t srcLeft = bytes.size() - kHeaderBytes;
     LZ4F_frameInfo_t info{};
     size_t consumed = srcLeft;
-    size_t hint = LZ4F_getFrameInfo(d.ctx, &info, src, &consumed);
+    size_t hint = LZ4F_getFrameInfo(ctx, &info, src, &consumed);
     if (LZ4F_isError(hint)) return Fail(error, std::string("LZ4 frame: ") + LZ4F_getErrorName(hint));
     if (info.contentSize != size)
         return Fail(error, "the frame does not hold " + std::to_string(size) + " bytes");
@@ -111,7 +119,7 @@ std::shared_ptr<Texture> Texture::DecodeBaked(std::string_view bytes, std::strin
     while (hint != 0) {
         if (srcLeft == 0) return Fail(error, "the frame ends early");
         size_t in = srcLeft, out = dstLeft;
-        hint = LZ4F_decompress(d.ctx, dst, &out, src, &in, &options);
+        hint = LZ4F_decompress(ctx, dst, &out, src, &in, &options);
         if (LZ4F_isError(hint)) return Fail(error, std::string("LZ4 frame: ") + LZ4F_getErrorName(hint));
         if (in == 0 && out == 0) return Fail(error, "the frame does not unpack");
         src += in;

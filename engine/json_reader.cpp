@@ -10,9 +10,12 @@ namespace engine {
 
 namespace {
 
-// Larger documents get a parser of their own, so the one kept per thread stays small (its
-// buffers are about fourteen bytes for each byte of the largest document it has read).
-constexpr size_t kKeptParserBytes = 1 << 20;
+// The parser kept per thread is made for documents up to this size at once (its buffers are
+// about fourteen bytes for each byte, only the part a document uses ever touched), rather than
+// grown as larger ones come: each growth would free the old buffers, and glibc then serves
+// allocations of that size from the heap, where freed space stays with the process. Larger
+// documents get a parser of their own.
+constexpr size_t kKeptParserBytes = 256 * 1024;
 
 Json Build(simdjson::dom::element e) {
     using Type = simdjson::dom::element_type;
@@ -81,9 +84,10 @@ bool ParseWithNlohmann(std::string_view text, Json& out, std::string* error) {
 
 bool ParseJson(std::string_view text, Json& out, std::string* error) {
     thread_local simdjson::dom::parser kept;
+    thread_local bool allocated = kept.allocate(kKeptParserBytes) == simdjson::SUCCESS;
     std::unique_ptr<simdjson::dom::parser> own;
     simdjson::dom::parser* parser = &kept;
-    if (text.size() > kKeptParserBytes) {
+    if (text.size() > kKeptParserBytes || !allocated) {
         own = std::make_unique<simdjson::dom::parser>();
         parser = own.get();
     }

@@ -10,6 +10,7 @@
 #include <stb_image.h>
 #include <stb_image_write.h>
 
+#include "engine/json_reader.h"
 #include "engine/layers.h"
 #include "engine/log.h"
 
@@ -69,6 +70,10 @@ std::shared_ptr<Texture> Texture::Decode(const std::string& bytes) {
 
 bool Texture::WritePng(const std::string& file) const {
     if (width <= 0 || height <= 0) return false;
+    if (pixels.size() < static_cast<size_t>(width) * static_cast<size_t>(height) * 4) {
+        Debug::LogError("Can't write PNG " + file + ": the picture's pixels are not in memory");
+        return false;
+    }
     if (!stbi_write_png(file.c_str(), width, height, 4, pixels.data(), width * 4)) {
         Debug::LogError("Can't write PNG " + file);
         return false;
@@ -96,7 +101,31 @@ bool ReadFile(const std::string& file, std::string& out) {
 const std::vector<std::string> kJsonExt{".json"};
 const std::vector<std::string> kTextExt{".txt", ".json", ".md", ".csv", ""};
 const std::vector<std::string> kImageExt{".png", ".jpg", ".jpeg"};
+const std::vector<std::string> kTextureExt{Texture::kBakedExtension, ".png", ".jpg", ".jpeg"};
 }  // namespace
+
+bool Texture::ReloadPixels() {
+    if (!Reloadable()) return false;
+    std::string bytes, why;
+    std::shared_ptr<Texture> again;
+    if (!ReadFile(File(), bytes))
+        why = "can't be read";
+    else if (fs::path(File()).extension() == kBakedExtension)
+        again = DecodeBaked(bytes, &why);
+    else if (!(again = Decode(bytes)))
+        why = stbi_failure_reason() ? stbi_failure_reason() : "can't be decoded";
+    if (again && (again->width != width || again->height != height)) {
+        why = "its size changed";
+        again = nullptr;
+    }
+    if (!again) {
+        Debug::LogError("Can't read the picture " + File() + " again: " + why);
+        reloadFailed_ = true;
+        return false;
+    }
+    pixels = std::move(again->pixels);
+    return true;
+}
 
 void ComponentRegistry::Register(const std::string& name, Factory factory) {
     Registry()[name] = std::move(factory);
@@ -236,40 +265,56 @@ std::shared_ptr<TextAsset> Resources::LoadText(const std::string& path) {
 std::shared_ptr<JsonAsset> Resources::LoadJson(const std::string& path) {
     const std::string key = "json:" + path;
     if (auto c = Cached<JsonAsset>(key)) return c;
-    const std::string file = Resolve(path, kJsonExt);
-    if (file.empty()) return nullptr;
+    auto a = std::make_shared<JsonAsset>();
+    if (!ReadJson(path, a->json, a->file_)) return nullptr;
+    a->path_ = path;
+    cache_[key] = a;
+    return a;
+}
+
+bool Resources::ReadJson(const std::string& path, Json& out, std::string& file) const {
+    file = Resolve(path, kJsonExt);
+    if (file.empty()) return false;
     std::string text;
     if (!ReadFile(file, text)) {
         Debug::LogError("Can't read resource file " + file);
-        return nullptr;
+        return false;
     }
-    auto a = std::make_shared<JsonAsset>();
-    a->json = Json::parse(text, nullptr, false);
-    if (a->json.is_discarded()) {
-        Debug::LogError("Malformed JSON in resource file " + file);
-        return nullptr;
+    std::string why;
+    if (!ParseJson(text, out, &why)) {
+        Debug::LogError("Malformed JSON in resource file " + file + ": " + why);
+        return false;
     }
-    a->path_ = path;
-    a->file_ = file;
-    cache_[key] = a;
-    return a;
+    return true;
 }
 
 std::shared_ptr<Texture> Resources::LoadTexture(const std::string& path) {
     const std::string key = "texture:" + path;
     if (auto c = Cached<Texture>(key)) return c;
-    const std::string file = Resolve(path, kImageExt);
+    // The first root with any form of the picture has it; there a baked one goes first.
+    std::string file = Resolve(path, kTextureExt);
     if (file.empty()) return nullptr;
-    std::string bytes;
-    if (!ReadFile(file, bytes)) {
-        Debug::LogError("Can't read resource file " + file);
-        return nullptr;
+    std::shared_ptr<Texture> t;
+    if (fs::path(file).extension() == Texture::kBakedExtension) {
+        t = ReadBakedTexture(file);
+        if (!t) file = Resolve(path, kImageExt);
+        if (!t && file.empty()) {
+            Debug::LogError("No source picture for " + path + " beside its baked one");
+            return nullptr;
+        }
     }
-    auto t = Texture::Decode(bytes);
     if (!t) {
-        Debug::LogError("Can't decode image " + file + ": " +
-                        (stbi_failure_reason() ? stbi_failure_reason() : "?"));
-        return nullptr;
+        std::string bytes;
+        if (!ReadFile(file, bytes)) {
+            Debug::LogError("Can't read resource file " + file);
+            return nullptr;
+        }
+        t = Texture::Decode(bytes);
+        if (!t) {
+            Debug::LogError("Can't decode image " + file + ": " +
+                            (stbi_failure_reason() ? stbi_failure_reason() : "?"));
+            return nullptr;
+        }
     }
     t->path_ = path;
     t->file_ = file;
@@ -277,19 +322,48 @@ std::shared_ptr<Texture> Resources::LoadTexture(const std::string& path) {
     return t;
 }
 
+std::shared_ptr<Texture> Resources::ReadBakedTexture(const std::string& file) {
+    // The baked picture stands for the source beside it; a source edited after the bake wins.
+    std::error_code ec;
+    const fs::file_time_type baked = fs::last_write_time(file, ec);
+    for (const std::string& ext : kImageExt) {
+        const fs::path source = fs::path(file).replace_extension(ext);
+        std::error_code sourceError;
+        const fs::file_time_type written = fs::last_write_time(source, sourceError);
+        if (!sourceError && !ec && written > baked) {
+            Debug::LogWarning("Baked picture " + file + " is older than " + source.string() +
+                              "; decoding that instead");
+            return nullptr;
+        }
+    }
+    std::string bytes, why;
+    std::shared_ptr<Texture> t;
+    if (!ReadFile(file, bytes))
+        why = "can't be read";
+    else
+        t = Texture::DecodeBaked(bytes, &why);
+    if (!t)
+        Debug::LogError("Baked picture " + file + " is damaged (" + why + "); decoding its source instead");
+    return t;
+}
+
 std::shared_ptr<Template> Resources::LoadTemplate(const std::string& path) {
     const std::string key = "template:" + path;
     if (auto c = Cached<Template>(key)) return c;
-    auto j = LoadJson(path);
-    if (!j) return nullptr;
-    if (!j->json.is_object()) {
-        Debug::LogError("Template " + j->File() + " is not a JSON object");
+    auto t = std::make_shared<Template>();
+    // Read straight into the template: a level's description is large, and a second copy of it
+    // in the cache as plain JSON would cost a copy now and the memory while the level is played.
+    if (auto j = Cached<JsonAsset>("json:" + path)) {
+        t->description = j->json;
+        t->file_ = j->File();
+    } else if (!ReadJson(path, t->description, t->file_)) {
         return nullptr;
     }
-    auto t = std::make_shared<Template>();
-    t->description = j->json;
+    if (!t->description.is_object()) {
+        Debug::LogError("Template " + t->file_ + " is not a JSON object");
+        return nullptr;
+    }
     t->path_ = path;
-    t->file_ = j->File();
     cache_[key] = t;
     return t;
 }

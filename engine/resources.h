@@ -18,6 +18,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <typeindex>
 #include <typeinfo>
 #include <unordered_map>
@@ -62,11 +63,33 @@ class Texture final : public Asset {
     /// Bumped whenever pixels change, so the renderer re-uploads.
     uint32_t revision = 0;
 
+    /// A picture Resources loaded from its file and nobody has changed since: its pixels can be
+    /// read again from there, so the renderer lets the CPU copy go once the GPU has it (`pixels`
+    /// is then empty; width and height stay).
+    bool Reloadable() const { return !File().empty() && revision == 0 && !reloadFailed_; }
+    /// Read the pixels of a Reloadable picture from its file again (the renderer does, when it
+    /// must upload once more); false, with an error line, when the file no longer holds that
+    /// picture.
+    bool ReloadPixels();
+
     static std::shared_ptr<Texture> FromPixels(int w, int h, std::vector<uint8_t> rgba);
     /// Decode PNG/JPEG bytes; null on failure.
     static std::shared_ptr<Texture> Decode(const std::string& bytes);
     /// Write as PNG; false (and an error line) on failure.
     bool WritePng(const std::string& file) const;
+
+    /// The baked form: the RGBA rows packed with LZ4 (with checksums) behind a small header,
+    /// which unpacks over ten times faster than a PNG decodes, at about the PNG's size. The build
+    /// writes it beside the source picture ("LevelSprites/3.tex" beside "LevelSprites/3.png"),
+    /// and LoadTexture takes it in its place. Empty when there are no pixels.
+    std::string EncodeBaked() const;
+    /// Null, with the reason in `error`, when the bytes are no intact baked picture.
+    static std::shared_ptr<Texture> DecodeBaked(std::string_view bytes, std::string* error = nullptr);
+    /// Extension of baked pictures.
+    static constexpr const char* kBakedExtension = ".tex";
+
+  private:
+    bool reloadFailed_ = false;  // said once; the picture then draws as none
 };
 
 class Template final : public Asset {
@@ -167,6 +190,12 @@ class Resources final : public RuntimeService {
   private:
     template <class T>
     std::shared_ptr<T> Cached(const std::string& key);
+    /// Resolve, read and parse a JSON resource; false (with an error line when it exists but
+    /// can't be read) otherwise.
+    bool ReadJson(const std::string& path, Json& out, std::string& file) const;
+    /// A baked picture file, when it is intact and not older than its source beside it; null
+    /// otherwise (an error line when it is damaged).
+    static std::shared_ptr<Texture> ReadBakedTexture(const std::string& file);
     GameObject* Build(const Json& d, Transform* parent, TemplateContext& ctx,
                       std::vector<std::pair<Component*, const Json*>>& loads, const std::string& prefix);
 

@@ -1,5 +1,7 @@
 // levelbake: builds each level from levelgen's "LevelData/{id}" the way the game's authoring step
-// does, and writes the result as the template "Levels/{id}.json" the game instantiates.
+// does, and writes the result as the template "Levels/{id}.json" the game instantiates. It also
+// bakes the levels' pictures ("LevelSprites/{name}.png") into the form that loads without PNG
+// decoding ("LevelSprites/{name}.tex", engine::Texture::EncodeBaked).
 
 #include <CLI/CLI.hpp>
 #include <chrono>
@@ -18,6 +20,56 @@
 #include "tools/levelbake/level_bake.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+
+/// Write through a ".part" file renamed into place, so a reader never sees half a file; false
+/// with the reason otherwise.
+bool WriteWhole(const fs::path& file, const std::string& bytes, std::string& why) {
+    const fs::path partial = fs::path(file).concat(".part");
+    {
+        std::ofstream f(partial, std::ios::binary);
+        f << bytes;
+        if (!f) {
+            why = "can't write " + partial.string();
+            return false;
+        }
+    }
+    std::error_code ec;
+    fs::rename(partial, file, ec);
+    if (ec) {
+        why = "can't write " + file.string() + ": " + ec.message();
+        return false;
+    }
+    return true;
+}
+
+/// Bake every level picture under the resource folder beside its source; the count of failures.
+int BakePictures(const std::string& resources, int& baked) {
+    int failed = 0;
+    const fs::path folder = fs::path(resources) / "LevelSprites";
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) return 0;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".png") continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::shared_ptr<engine::Texture> picture = engine::Texture::Decode(png);
+        const std::string packed = picture ? picture->EncodeBaked() : std::string();
+        std::string why = packed.empty() ? "can't decode it" : "";
+        if (packed.empty() ||
+            !WriteWhole(fs::path(entry.path()).replace_extension(engine::Texture::kBakedExtension), packed,
+                        why)) {
+            std::fprintf(stderr, "levelbake: picture %s: %s; skipped\n", entry.path().c_str(), why.c_str());
+            ++failed;
+            continue;
+        }
+        ++baked;
+    }
+    return failed;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     CLI::App app{"levelbake: bakes Pinwood's level data (LevelData/{id}) into level templates (Levels/{id})"};
@@ -74,29 +126,21 @@ int main(int argc, char** argv) {
             continue;
         }
         const fs::path file = fs::path(out) / "Levels" / (name + ".json");
-        const fs::path partial = fs::path(file).concat(".part");
-        {
-            std::ofstream f(partial);
-            f << tmpl.dump();
-            if (!f) {
-                std::fprintf(stderr, "levelbake: level %d: can't write %s; skipped\n", id, partial.c_str());
-                ++failed;
-                continue;
-            }
-        }
-        fs::rename(partial, file, ec);
-        if (ec) {
-            std::fprintf(stderr, "levelbake: level %d: can't write %s: %s; skipped\n", id, file.c_str(),
-                         ec.message().c_str());
+        if (!WriteWhole(file, tmpl.dump(), why)) {
+            std::fprintf(stderr, "levelbake: level %d: %s; skipped\n", id, why.c_str());
             ++failed;
             continue;
         }
         ++baked;
         res.ClearCache();  // the level data is read once; keep the cache from growing with it
     }
+    int pictures = 0;
+    failed += BakePictures(resources, pictures);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::printf("levelbake: %d levels baked into %s/Levels, %d failed (%.2f s)\n", baked, out.c_str(), failed,
-                seconds);
+    std::printf(
+        "levelbake: %d levels baked into %s/Levels and %d pictures into %s/LevelSprites, %d failed (%.2f "
+        "s)\n",
+        baked, out.c_str(), pictures, resources.c_str(), failed, seconds);
     rt.Quit();
     if (failed > 0) return 1;
     if (!stamp.empty()) std::ofstream(stamp) << "levelbake\n";

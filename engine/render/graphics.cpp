@@ -610,13 +610,18 @@ void UploadMipmaps(Graphics::Impl& g, int width, int height) {
 }
 
 // RGBA textures go up bottom row first, so v = 0 is the bottom of the image (as mesh UVs are).
+// A picture that can be read again from its file lets its CPU copy go once uploaded; it is read
+// again only if it must go up once more (a new context).
 GLuint TextureFor(Graphics::Impl& g, const std::shared_ptr<Texture>& tex) {
-    if (!tex || tex->width <= 0 || tex->height <= 0 ||
-        tex->pixels.size() < static_cast<size_t>(tex->width) * static_cast<size_t>(tex->height) * 4)
-        return g.whiteTexture;
+    if (!tex || tex->width <= 0 || tex->height <= 0) return g.whiteTexture;
+    if (auto it = g.textures.find(tex.get()); it != g.textures.end()) {
+        const GpuTexture& held = it->second;
+        const bool stale = held.ref.expired() || held.ref.lock() != std::static_pointer_cast<const void>(tex);
+        if (!stale && held.revision == tex->revision && held.id) return held.id;
+    }
+    const size_t bytes = static_cast<size_t>(tex->width) * static_cast<size_t>(tex->height) * 4;
+    if (tex->pixels.size() < bytes && !(tex->pixels.empty() && tex->ReloadPixels())) return g.whiteTexture;
     GpuTexture& t = g.textures[tex.get()];
-    const bool stale = t.ref.expired() || t.ref.lock() != std::static_pointer_cast<const void>(tex);
-    if (!stale && t.revision == tex->revision && t.id) return t.id;
     if (!t.id) glGenTextures(1, &t.id);
     t.ref = tex;
     t.revision = tex->revision;
@@ -635,6 +640,7 @@ GLuint TextureFor(Graphics::Impl& g, const std::shared_ptr<Texture>& tex) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
     tex->gpuHandle = t.id;
+    if (tex->Reloadable()) std::vector<uint8_t>().swap(tex->pixels);
     return t.id;
 }
 

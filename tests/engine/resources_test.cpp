@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -148,6 +149,107 @@ TEST_F(ResourcesTest, TemplatesBuildObjectsWithFieldsBeforeAwake) {
     ASSERT_TRUE(copy->GetComponent<Pin>());
     EXPECT_FLOAT_EQ(copy->GetComponent<Pin>()->strength, 2.5f);
     EXPECT_NE(copy->transform()->Find("Body/Tip"), nullptr);
+}
+
+std::vector<uint8_t> Pattern(int w, int h, int seed) {
+    std::vector<uint8_t> px(size_t(w) * size_t(h) * 4);
+    for (size_t i = 0; i < px.size(); ++i)
+        px[i] = static_cast<uint8_t>((i / 4 % 7 == 0 ? i * 31 : i / 64) + seed);
+    return px;
+}
+
+TEST(BakedTextureTest, PixelsComeBackExactlyInOneBlockOrMany) {
+    // 1030 x 1030 takes five of the packer's 1 MB blocks.
+    for (auto [w, h] : {std::pair{3, 5}, std::pair{1030, 1030}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        auto tex = Texture::FromPixels(w, h, Pattern(w, h, 1));
+        const std::string baked = tex->EncodeBaked();
+        std::string error;
+        auto back = Texture::DecodeBaked(baked, &error);
+        ASSERT_TRUE(back) << error;
+        EXPECT_EQ(back->width, w);
+        EXPECT_EQ(back->height, h);
+        EXPECT_TRUE(back->pixels == tex->pixels);
+    }
+}
+
+// The baked picture is read in place of its source, but only where it stands for it: in the
+// same root (an earlier root's source wins) and not older than the source.
+TEST_F(ResourcesTest, ABakedPictureStandsForItsSourceWhileItIsNotOlder) {
+    auto source = Texture::FromPixels(4, 2, Pattern(4, 2, 1));
+    auto baked = Texture::FromPixels(4, 2, Pattern(4, 2, 2));  // told apart from the source
+    fs::create_directories(root / "Pics");
+    ASSERT_TRUE(source->WritePng((root / "Pics" / "a.png").string()));
+    Write(root / "Pics" / "a.tex", baked->EncodeBaked());
+    LogCapture capture;
+    auto loaded = res.LoadTexture("Pics/a");
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->pixels, baked->pixels);
+    EXPECT_EQ(loaded->File(), (root / "Pics" / "a.tex").string());
+
+    // A source edited after the bake.
+    res.ClearCache();
+    fs::last_write_time(root / "Pics" / "a.png",
+                        fs::last_write_time(root / "Pics" / "a.tex") + std::chrono::seconds(5));
+    loaded = res.LoadTexture("Pics/a");
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->pixels, source->pixels);
+    EXPECT_TRUE(capture.Contains(LogChannel::Warning, "older than"));
+
+    // A later root's baked picture does not override an earlier root's source.
+    const fs::path second = pinwood_test::FreshDir("resources", "BakedSecondRoot");
+    res.AddRoot(second.string());
+    ASSERT_TRUE(source->WritePng((root / "Pics" / "b.png").string()));
+    Write(second / "Pics" / "b.tex", baked->EncodeBaked());
+    loaded = res.LoadTexture("Pics/b");
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->pixels, source->pixels);
+    EXPECT_EQ(capture.Count(LogChannel::Error), 0u);
+}
+
+// However a baked file is damaged, it is refused with the reason and the source is decoded.
+TEST_F(ResourcesTest, ADamagedBakedPictureIsAnErrorAndTheSourceIsDecoded) {
+    auto source = Texture::FromPixels(64, 32, Pattern(64, 32, 3));
+    const std::string good = source->EncodeBaked();
+    ASSERT_GT(good.size(), 40u);
+    auto put32 = [](std::string s, size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) s[at + size_t(i)] = static_cast<char>(v >> (8 * i));
+        return s;
+    };
+    std::string flipped = good;
+    flipped[good.size() / 2] = static_cast<char>(flipped[good.size() / 2] ^ 0x10);
+    const std::pair<const char*, std::string> damages[] = {
+        {"empty", ""},
+        {"another format", "\x89PNG" + good.substr(4)},
+        {"a later version", put32(good, 4, 2)},
+        {"a wrong width", put32(good, 8, 65)},
+        {"a huge size", put32(put32(good, 8, 1u << 31), 12, 1u << 31)},
+        {"cut short", good.substr(0, good.size() - 9)},
+        {"a flipped byte", flipped},
+        {"bytes after it", good + "more"},
+    };
+    fs::create_directories(root / "Pics");
+    ASSERT_TRUE(source->WritePng((root / "Pics" / "p.png").string()));
+    for (const auto& [what, bytes] : damages) {
+        SCOPED_TRACE(what);
+        std::string error;
+        EXPECT_EQ(Texture::DecodeBaked(bytes, &error), nullptr);
+        EXPECT_FALSE(error.empty());
+
+        res.ClearCache();
+        Write(root / "Pics" / "p.tex", bytes);
+        LogCapture capture;
+        auto loaded = res.LoadTexture("Pics/p");
+        ASSERT_TRUE(loaded);
+        EXPECT_EQ(loaded->pixels, source->pixels);
+        EXPECT_TRUE(capture.Contains(LogChannel::Error, (root / "Pics" / "p.tex").string()));
+    }
+    // With no source beside it, a damaged one loads nothing, and says so.
+    fs::remove(root / "Pics" / "p.png");
+    res.ClearCache();
+    LogCapture capture;
+    EXPECT_EQ(res.LoadTexture("Pics/p"), nullptr);
+    EXPECT_TRUE(capture.Contains(LogChannel::Error, "No source picture"));
 }
 
 TEST(NaturalOrderTest, Cases) {

@@ -1,10 +1,13 @@
 // Baking a level levelgen generated: the build's own "LevelData/0" (under the build's resources)
-// turns into a template that instantiates with every piece scattered well away from solved.
+// turns into a template that instantiates with every piece scattered well away from solved; and
+// every level picture's baked form holds its PNG's pixels.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <utility>
 #include <vector>
@@ -115,6 +118,30 @@ TEST_F(GeneratedLevelBakeTest, LevelZeroCollidersLieInsideTheirPieces) {
         }
     }
     DestroyImmediate(root);
+}
+
+// The game reads the baked pictures in place of the PNGs: they must be the same pictures.
+TEST_F(GeneratedLevelBakeTest, EveryLevelPictureIsBakedWithItsPngsPixels) {
+    Resources& res = Resources::Get();
+    const std::vector<std::string> pictures = res.List("LevelSprites", {".png"});
+    ASSERT_FALSE(pictures.empty());
+    for (const std::string& path : pictures) {
+        SCOPED_TRACE(path);
+        const std::string png = res.Resolve(path, {".png"});
+        const std::string baked = res.Resolve(path, {Texture::kBakedExtension});
+        ASSERT_EQ(fs::path(baked).parent_path(), fs::path(png).parent_path()) << "no baked picture beside it";
+        std::ifstream pngIn(png, std::ios::binary), bakedIn(baked, std::ios::binary);
+        auto source =
+            Texture::Decode({std::istreambuf_iterator<char>(pngIn), std::istreambuf_iterator<char>()});
+        std::string error;
+        auto read = Texture::DecodeBaked(
+            std::string{std::istreambuf_iterator<char>(bakedIn), std::istreambuf_iterator<char>()}, &error);
+        ASSERT_TRUE(source);
+        ASSERT_TRUE(read) << error;
+        EXPECT_EQ(read->width, source->width);
+        EXPECT_EQ(read->height, source->height);
+        EXPECT_TRUE(read->pixels == source->pixels);
+    }
 }
 
 }  // namespace

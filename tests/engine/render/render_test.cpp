@@ -172,6 +172,39 @@ TEST_F(TextureRoundTrip, AShrunkenPictureIsDrawnFromItsAveragedSmallerLevels) {
     }
 }
 
+// A picture loaded from its file is held once, on the GPU: the CPU copy goes after the upload and
+// is read from the file again when a new context needs it. Pixels made in memory stay.
+TEST_F(TextureRoundTrip, ALoadedPictureLetsItsCpuCopyGoAndIsReadAgainForANewContext) {
+    const std::filesystem::path dir = OutputDir() / "cpu-copy";
+    std::filesystem::create_directories(dir);
+    ASSERT_TRUE(texture->WritePng((dir / "picture.png").string()));
+    Resources& res = Resources::Get();
+    res.AddRoot(dir.string());
+    std::shared_ptr<Texture> loaded = res.LoadTexture("picture");
+    ASSERT_TRUE(loaded);
+    auto* r = FindObjectOfType<MeshRenderer>();
+    r->SharedMaterial()->SetMainTexture(loaded);
+    Graphics& g = Graphics::Get();
+    g.RenderNow();
+    ExpectSame(*target->ReadPixels(), *texture);
+    EXPECT_TRUE(loaded->pixels.empty());
+    EXPECT_EQ(loaded->width, 16);
+    g.RenderNow();  // drawn from the GPU's copy
+    ExpectSame(*target->ReadPixels(), *texture);
+
+    // A context of its own, as after the renderer started again: the picture goes up again.
+    g.Shutdown();
+    GraphicsOptions o = Options();
+    ASSERT_TRUE(g.Init(o));
+    g.RenderNow();
+    ExpectSame(*target->ReadPixels(), *texture);
+
+    // Pixels made in memory have no file to come back from: they stay.
+    r->SharedMaterial()->SetMainTexture(texture);
+    g.RenderNow();
+    EXPECT_EQ(texture->pixels.size(), size_t(16 * 8 * 4));
+}
+
 TEST_F(RenderTest, HeadlessDrawsOnlyWhenAskedAndScreenshotsAreThePicture) {
     MakeCamera(10, Color(0.2f, 0.4f, 0.6f));
     Graphics& g = Graphics::Get();

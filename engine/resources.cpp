@@ -70,11 +70,14 @@ std::shared_ptr<Texture> Texture::Decode(const std::string& bytes) {
 
 bool Texture::WritePng(const std::string& file) const {
     if (width <= 0 || height <= 0) return false;
-    if (pixels.size() < static_cast<size_t>(width) * static_cast<size_t>(height) * 4) {
+    const std::vector<uint8_t>* rows = &pixels;
+    std::shared_ptr<Texture> decoded;  // a loaded picture not decoded yet is decoded for this
+    if (pixels.empty() && !encoded_.empty() && (decoded = Decode(encoded_))) rows = &decoded->pixels;
+    if (rows->size() < static_cast<size_t>(width) * static_cast<size_t>(height) * 4) {
         Debug::LogError("Can't write PNG " + file + ": the picture's pixels are not in memory");
         return false;
     }
-    if (!stbi_write_png(file.c_str(), width, height, 4, pixels.data(), width * 4)) {
+    if (!stbi_write_png(file.c_str(), width, height, 4, rows->data(), width * 4)) {
         Debug::LogError("Can't write PNG " + file);
         return false;
     }
@@ -98,11 +101,32 @@ bool ReadFile(const std::string& file, std::string& out) {
     return true;
 }
 
+/// Pictures larger than this on a side are refused at load (a 16384 x 16384 RGBA picture is 1 GB).
+constexpr int kMaxTextureSide = 16384;
 const std::vector<std::string> kJsonExt{".json"};
 const std::vector<std::string> kTextExt{".txt", ".json", ".md", ".csv", ""};
 const std::vector<std::string> kImageExt{".png", ".jpg", ".jpeg"};
 const std::vector<std::string> kTextureExt{Texture::kBakedExtension, ".png", ".jpg", ".jpeg"};
 }  // namespace
+
+bool Texture::EnsurePixels() {
+    if (width <= 0 || height <= 0) return false;
+    if (pixels.size() >= static_cast<size_t>(width) * static_cast<size_t>(height) * 4) return true;
+    if (!encoded_.empty()) {
+        std::shared_ptr<Texture> decoded = Decode(encoded_);
+        if (decoded && decoded->width == width && decoded->height == height) {
+            pixels = std::move(decoded->pixels);
+            std::string().swap(encoded_);
+            return true;
+        }
+        std::string().swap(encoded_);
+        Debug::LogError("Can't decode image " + File() + ": " +
+                        (stbi_failure_reason() ? stbi_failure_reason() : "?"));
+        reloadFailed_ = true;
+        return false;
+    }
+    return pixels.empty() && ReloadPixels();
+}
 
 bool Texture::ReloadPixels() {
     if (!Reloadable()) return false;
@@ -309,12 +333,20 @@ std::shared_ptr<Texture> Resources::LoadTexture(const std::string& path) {
             Debug::LogError("Can't read resource file " + file);
             return nullptr;
         }
-        t = Texture::Decode(bytes);
-        if (!t) {
-            Debug::LogError("Can't decode image " + file + ": " +
-                            (stbi_failure_reason() ? stbi_failure_reason() : "?"));
+        // Only the header now: the pixels are decoded when first needed (EnsurePixels).
+        int w = 0, h = 0, n = 0;
+        if (!stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
+                                   static_cast<int>(bytes.size()), &w, &h, &n) ||
+            w <= 0 || h <= 0 || w > kMaxTextureSide || h > kMaxTextureSide) {
+            Debug::LogError(
+                "Can't decode image " + file + ": " +
+                (stbi_failure_reason() ? stbi_failure_reason() : "not a picture of a usable size"));
             return nullptr;
         }
+        t = std::make_shared<Texture>();
+        t->width = w;
+        t->height = h;
+        t->encoded_ = std::move(bytes);
     }
     t->path_ = path;
     t->file_ = file;

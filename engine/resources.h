@@ -71,6 +71,10 @@ class Texture final : public Asset {
     /// must upload once more); false, with an error line, when the file no longer holds that
     /// picture.
     bool ReloadPixels();
+    /// The pixels in memory: a PNG or JPEG that Resources loaded is decoded when first needed
+    /// (drawn, or asked for here), so pictures a run never draws cost only their file's bytes.
+    /// False, with an error line, when they can't be had.
+    bool EnsurePixels();
 
     static std::shared_ptr<Texture> FromPixels(int w, int h, std::vector<uint8_t> rgba);
     /// Decode PNG/JPEG bytes; null on failure.
@@ -89,7 +93,9 @@ class Texture final : public Asset {
     static constexpr const char* kBakedExtension = ".tex";
 
   private:
+    friend class Resources;
     bool reloadFailed_ = false;  // said once; the picture then draws as none
+    std::string encoded_;        // the file's bytes, kept while they are not decoded
 };
 
 class Template final : public Asset {

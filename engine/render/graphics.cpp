@@ -620,7 +620,7 @@ GLuint TextureFor(Graphics::Impl& g, const std::shared_ptr<Texture>& tex) {
         if (!stale && held.revision == tex->revision && held.id) return held.id;
     }
     const size_t bytes = static_cast<size_t>(tex->width) * static_cast<size_t>(tex->height) * 4;
-    if (tex->pixels.size() < bytes && !(tex->pixels.empty() && tex->ReloadPixels())) return g.whiteTexture;
+    if (tex->pixels.size() < bytes && !tex->EnsurePixels()) return g.whiteTexture;
     GpuTexture& t = g.textures[tex.get()];
     if (!t.id) glGenTextures(1, &t.id);
     t.ref = tex;

@@ -75,8 +75,32 @@ TEST_F(ResourcesTest, TexturesRoundTripThroughPng) {
     ASSERT_TRUE(back);
     EXPECT_EQ(back->width, 2);
     EXPECT_EQ(back->height, 1);
+    EXPECT_TRUE(back->pixels.empty()) << "decoded when first needed";
+    ASSERT_TRUE(back->EnsurePixels());
     EXPECT_EQ(back->pixels, px);
     EXPECT_EQ(res.LoadTexture("Pics/two"), back) << "cached by path";
+}
+
+// A picture is decoded when first needed; one whose header reads but whose data is damaged loads
+// (its size known), then fails to decode once, with the file named, and stays without pixels.
+TEST_F(ResourcesTest, APictureWithADamagedBodyFailsWhenFirstNeededNotAtLoad) {
+    auto tex = Texture::FromPixels(64, 64, std::vector<uint8_t>(64 * 64 * 4, 90));
+    fs::create_directories(root / "Pics");
+    const fs::path file = root / "Pics" / "cut.png";
+    ASSERT_TRUE(tex->WritePng(file.string()));
+    std::ifstream in(file, std::ios::binary);
+    const std::string png((std::istreambuf_iterator<char>(in)), {});
+    Write(file, png.substr(0, 60));  // the header and the start of the data
+    LogCapture capture;
+    auto cut = res.LoadTexture("Pics/cut");
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(cut->width, 64);
+    EXPECT_EQ(capture.Count(LogChannel::Error), 0u);
+    EXPECT_FALSE(cut->EnsurePixels());
+    EXPECT_TRUE(capture.Contains(LogChannel::Error, file.string()));
+    EXPECT_FALSE(cut->EnsurePixels()) << "said once";
+    EXPECT_EQ(capture.Count(LogChannel::Error), 1u);
+    EXPECT_TRUE(cut->pixels.empty());
 }
 
 TEST_F(ResourcesTest, LoadAllIsInNaturalOrder) {
@@ -193,6 +217,7 @@ TEST_F(ResourcesTest, ABakedPictureStandsForItsSourceWhileItIsNotOlder) {
                         fs::last_write_time(root / "Pics" / "a.tex") + std::chrono::seconds(5));
     loaded = res.LoadTexture("Pics/a");
     ASSERT_TRUE(loaded);
+    ASSERT_TRUE(loaded->EnsurePixels());
     EXPECT_EQ(loaded->pixels, source->pixels);
     EXPECT_TRUE(capture.Contains(LogChannel::Warning, "older than"));
 
@@ -203,6 +228,7 @@ TEST_F(ResourcesTest, ABakedPictureStandsForItsSourceWhileItIsNotOlder) {
     Write(second / "Pics" / "b.tex", baked->EncodeBaked());
     loaded = res.LoadTexture("Pics/b");
     ASSERT_TRUE(loaded);
+    ASSERT_TRUE(loaded->EnsurePixels());
     EXPECT_EQ(loaded->pixels, source->pixels);
     EXPECT_EQ(capture.Count(LogChannel::Error), 0u);
 }
@@ -241,6 +267,7 @@ TEST_F(ResourcesTest, ADamagedBakedPictureIsAnErrorAndTheSourceIsDecoded) {
         LogCapture capture;
         auto loaded = res.LoadTexture("Pics/p");
         ASSERT_TRUE(loaded);
+        ASSERT_TRUE(loaded->EnsurePixels());
         EXPECT_EQ(loaded->pixels, source->pixels);
         EXPECT_TRUE(capture.Contains(LogChannel::Error, (root / "Pics" / "p.tex").string()));
     }

@@ -69,6 +69,7 @@ TEST(Determinism, TwoRunsWriteIdenticalFiles) {
     const auto sprite = res.LoadTexture("LevelSprites/0");
     ASSERT_TRUE(sprite);
     EXPECT_EQ(sprite->width, 512);
+    ASSERT_TRUE(sprite->EnsurePixels());
     EXPECT_EQ(sprite->pixels[3], 0) << "transparent outside the picture";
     ASSERT_TRUE(res.LoadJson("LevelData/60"));
     EXPECT_EQ(res.LoadJson("LevelData/60")->json["LevelName"], "60");

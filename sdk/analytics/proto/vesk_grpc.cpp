@@ -166,6 +166,12 @@ void VeskGRPC::OnApplicationQuit() {
         WriteStore(Undelivered(true));
         _cancellation.Cancel();
         _cancellationAll.Cancel();
+        // The cancelled calls complete on gRPC's threads a moment later; the channel and the
+        // program's objects must outlive that, or the process can abort on its way out.
+        if (!AwaitTrackerCalls(std::chrono::seconds(2)))
+            Log::Instance().Warn(
+                Format("{0} tracker calls did not end after their cancellation", TrackerCallsInFlight()),
+                "OnApplicationQuit");
         DisconnectFromTracker();
     }
     AutoSceneSingleton::OnApplicationQuit();

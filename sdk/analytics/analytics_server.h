@@ -5,7 +5,9 @@
 // and picks the real one in its Init.
 
 #include <cstddef>
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "sdk/analytics/events/event_base.h"
 
@@ -30,6 +32,30 @@ class AnalyticsServerDefaultImpl final : public IAnalyticsServer {
     void Init() override {}
     void HandlePause(bool) override {}
     void Send(std::unique_ptr<EventBase>) override {}
+};
+
+/// Shows every event to an observer, then hands it on to the transport it wraps: tools that
+/// check deliveries learn exactly what was handed over (the observer must not keep the event).
+///
+///   auto t = std::make_unique<ObservedTransport>(std::move(http), [](const EventBase& e) { ... });
+class ObservedTransport final : public IAnalyticsServer {
+  public:
+    using Observer = std::function<void(const EventBase&)>;
+    ObservedTransport(std::unique_ptr<IAnalyticsServer> inner, Observer observer)
+        : _inner(std::move(inner)), _observer(std::move(observer)) {}
+    void Init() override { _inner->Init(); }
+    void HandlePause(bool pause) override { _inner->HandlePause(pause); }
+    void Send(std::unique_ptr<EventBase> item) override {
+        if (!item) return;
+        if (_observer) _observer(*item);
+        _inner->Send(std::move(item));
+    }
+    size_t UndeliveredCount() const override { return _inner->UndeliveredCount(); }
+    IAnalyticsServer& Inner() { return *_inner; }
+
+  private:
+    std::unique_ptr<IAnalyticsServer> _inner;
+    Observer _observer;
 };
 
 }  // namespace vesk::analytics

@@ -161,8 +161,9 @@ TEST_F(GrpcEmulatorTest, QuitInARetryWaitKeepsEveryUndeliveredEventForTheNextSta
         engine::LogCapture log;
         grpc.Send(WireEvent(3));
         ASSERT_TRUE(w.StepUntil([&] { return Calls() == 1 && log.Contains("Retrying 1"); }));
-        // The batch is on its way, not delivered: the store still holds it.
-        EXPECT_EQ(GrpcWorld::StoredIds(), (std::vector<std::string>{kept[0], kept[1]}));
+        // The batch is on its way, not delivered, and the event behind it is in its own send: the
+        // store holds all three, so a kill now loses none of them.
+        EXPECT_EQ(GrpcWorld::StoredIds(), kept);
         w.rt.Quit();
         // Stopped in its wait: no further attempt, and every undelivered event is in the store.
         EXPECT_EQ(GrpcWorld::StoredIds(), kept);

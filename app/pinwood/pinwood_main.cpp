@@ -601,9 +601,9 @@ void SayHeadlessFallback(const std::string& reason, const std::string& length, c
 
 // The SDK settings from `file` in place of the shipped resource. A file that can't be read or
 // isn't a settings object stops the start; fields of the wrong kind are logged and read as blank.
-// Every event handed to the SDK's event transport gets a line "EVENT_ID<TAB>EVENT_TYPE" in `file`,
-// written through to the system before the transport sees the event, so the file is exact even
-// after a kill: the fault and kill tools compare it with what the services stored. False, with
+// Every event handed to the SDK's event transport gets a line "EVENT_ID<TAB>EVENT_TYPE" in `file`
+// once the transport has taken it, written through to the system at once, so the file is exact
+// even after a kill: the fault and kill tools compare it with what the services stored. False, with
 // the reason printed, when the file can't be opened.
 bool UseEventJournal(const std::string& file) {
     const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
@@ -618,8 +618,8 @@ bool UseEventJournal(const std::string& file) {
                 VeskAnalytics::DefaultTransportFactory()(protocol);
             if (!inner) return nullptr;
             return std::make_unique<vesk::analytics::ObservedTransport>(
-                std::move(inner), [fd](const vesk::analytics::EventBase& e) {
-                    const std::string line = e.Id + "\t" + e.EventType() + "\n";
+                std::move(inner), [fd](const std::string& id, const std::string& type) {
+                    const std::string line = id + "\t" + type + "\n";
                     // One write of a short line to a file opened for appending: whole or not at all.
                     if (write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
                         std::fprintf(stderr, "pinwood: the event journal could not be written\n");

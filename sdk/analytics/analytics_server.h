@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "sdk/analytics/events/event_base.h"
@@ -34,21 +35,24 @@ class AnalyticsServerDefaultImpl final : public IAnalyticsServer {
     void Send(std::unique_ptr<EventBase>) override {}
 };
 
-/// Shows every event to an observer, then hands it on to the transport it wraps: tools that
-/// check deliveries learn exactly what was handed over (the observer must not keep the event).
+/// Tells an observer of every event the transport it wraps has taken (once its Send returned, so
+/// whatever the transport keeps at once is kept): tools that check deliveries learn exactly what
+/// was handed over.
 ///
-///   auto t = std::make_unique<ObservedTransport>(std::move(http), [](const EventBase& e) { ... });
+///   auto t = std::make_unique<ObservedTransport>(std::move(http), [](const std::string& id,
+///                                                                   const std::string& type) { ... });
 class ObservedTransport final : public IAnalyticsServer {
   public:
-    using Observer = std::function<void(const EventBase&)>;
+    using Observer = std::function<void(const std::string& id, const std::string& type)>;
     ObservedTransport(std::unique_ptr<IAnalyticsServer> inner, Observer observer)
         : _inner(std::move(inner)), _observer(std::move(observer)) {}
     void Init() override { _inner->Init(); }
     void HandlePause(bool pause) override { _inner->HandlePause(pause); }
     void Send(std::unique_ptr<EventBase> item) override {
         if (!item) return;
-        if (_observer) _observer(*item);
+        std::string id = item->Id, type = item->EventType();
         _inner->Send(std::move(item));
+        if (_observer) _observer(id, type);
     }
     size_t UndeliveredCount() const override { return _inner->UndeliveredCount(); }
     IAnalyticsServer& Inner() { return *_inner; }

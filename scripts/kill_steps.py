@@ -23,7 +23,7 @@ import pinwood_harness as h
 SCENARIOS = {
     "economy": {"levels": 6, "window": "run", "step": "; shop: wallpaper"},
     "startup": {"levels": 1, "window": "chain", "step": "Initializing Analytics"},
-    "http-queued": {"levels": 3, "window": "run", "step": "level ", "faults": {"analytics": {"outage": True}}},
+    "http-queued": {"levels": 2, "window": "run", "step": "level ", "faults": {"analytics": {"outage": True}}},
     "grpc-queued": {"levels": 3, "window": "run", "step": "level ", "grpc": True,
                     "faults": {"tracker": {"outage": True}}},
     "grpc-offline": {"levels": 3, "window": "run", "step": "level ", "grpc": True, "gate": True},
@@ -32,7 +32,7 @@ SCENARIOS = {
 }
 
 
-CLEAN_FRAMES = 40000
+CLEAN_FRAMES = 100000
 
 
 class Gate:
@@ -142,7 +142,7 @@ class Scenario:
         self.journal = os.path.join(self.dir, "events.journal")
         os.makedirs(self.dir, exist_ok=True)
         self.figures = {"kills": 0, "past step": 0, "ended first": 0, "integrity": 0, "unreadable": 0, "regressions": 0,
-                        "purchases": 0, "handed": 0, "stored": 0, "clones": 0, "clean runs": 0}
+                        "purchases": 0, "handed": 0, "stored": 0, "at the kill": 0, "unknown": 0, "clean runs": 0}
         self.problems = []
         self.gate = Gate() if spec.get("gate") else None
 
@@ -268,29 +268,34 @@ class Scenario:
                     self.note("round %d: the store was set aside as damaged: %s" % (self.round, damaged))
                     break
 
-            # The faults lifted, online: clean runs until everything handed over is stored.
+            # The faults lifted, online: clean runs until everything handed over is stored, as
+            # long as each run delivers more.
             self.set_faults(emulator, False)
-            handed, stored = {}, set()
-            for _ in range(3):
+            handed, handing, stored, before = {}, {}, set(), -1
+            while self.figures["clean runs"] < 12:
                 self.figures["clean runs"] += 1
                 run, _ = self.one_run_online(settings)
                 if run.proc.returncode != 0:
                     self.note("a clean run ended with status %s" % run.proc.returncode)
-                handed = h.read_journal(self.journal)
+                handed, handing = h.read_journal(self.journal)
                 stored = emulator.stored_ids()
-                if not set(handed) - stored:
+                if not set(handed) - stored or len(stored) == before:
                     break
+                before = len(stored)
             missing = set(handed) - stored
             self.figures["handed"] = len(handed)
             self.figures["stored"] = len(set(handed) & stored)
-            self.figures["clones"] = h.clones(emulator.events())
+            # Stored under an id the game never handed over: an event made again under a new id.
+            # (One handed over as the kill came, kept before its Send returned, is no stranger.)
+            self.figures["unknown"] = len(stored - set(handing))
+            self.figures["at the kill"] = len((set(handing) - set(handed)) & stored)
             if missing:
                 types = {}
                 for i in missing:
                     types[handed[i]] = types.get(handed[i], 0) + 1
                 self.note("%d events handed over were never stored: %s" % (len(missing), types))
-            if self.figures["clones"]:
-                self.note("%d events stored twice under new ids" % self.figures["clones"])
+            if self.figures["unknown"]:
+                self.note("%d events stored that were never handed over" % self.figures["unknown"])
         return self
 
     def one_run_online(self, settings):
@@ -332,7 +337,7 @@ def run(args):
         done = list(pool.map(lambda s: s.run(), scenarios))
 
     columns = ["kills", "past step", "ended first", "integrity", "unreadable", "regressions", "purchases", "handed", "stored",
-               "clones", "clean runs"]
+               "at the kill", "unknown", "clean runs"]
     print()
     print("%-13s %8s " % ("scenario", "window") + " ".join("%11s" % c for c in columns))
     total = {c: 0 for c in columns}

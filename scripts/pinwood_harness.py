@@ -151,38 +151,25 @@ class Emulator:
         return {row["event_id"] for row in self.events()}
 
 
-def clones(rows):
-    """Events stored twice under different ids: the same type, time and data under two event_ids
-    (a repeat must carry the id of its first delivery)."""
-    seen = {}
-    twice = 0
-    for row in rows:
-        event = row.get("event", {})
-        if "ID" in event:  # as the tracker stores it
-            when, user, data = event.get("Timestamp"), event.get("UserID"), event.get("EventData")
-        else:
-            when, user, data = event.get("event_timestamp"), event.get("user_id"), event.get("event_data")
-        sig = json.dumps([row.get("event_type"), when, user, data], sort_keys=True)
-        if sig in seen and seen[sig] != row["event_id"]:
-            twice += 1
-        seen.setdefault(sig, row["event_id"])
-    return twice
-
-
 def read_journal(path):
-    """{event_id: event_type} of the lines the game wrote with --event-journal; a line cut short
-    by a kill is left out (a whole line is one write)."""
-    handed = {}
+    """(taken, handing): {event_id: event_type} of the events the transport took, and of every
+    event handed to it, taken or not (a kill can land while one is on its way in), from the lines
+    the game wrote with --event-journal. A line cut short by a kill is left out (a whole line is
+    one write)."""
+    taken, handing = {}, {}
     if not os.path.exists(path):
-        return handed
+        return taken, handing
     with open(path) as f:
         for line in f:
             if not line.endswith("\n"):
                 continue
-            event_id, _, event_type = line.rstrip("\n").partition("\t")
-            if event_id:
-                handed[event_id] = event_type
-    return handed
+            fields = line.rstrip("\n").split("\t")
+            if len(fields) != 3 or not fields[0]:
+                continue
+            handing[fields[0]] = fields[1]
+            if fields[2] == "taken":
+                taken[fields[0]] = fields[1]
+    return taken, handing
 
 
 def run_game(args, timeout, binary=None):

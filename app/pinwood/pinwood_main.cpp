@@ -601,10 +601,11 @@ void SayHeadlessFallback(const std::string& reason, const std::string& length, c
 
 // The SDK settings from `file` in place of the shipped resource. A file that can't be read or
 // isn't a settings object stops the start; fields of the wrong kind are logged and read as blank.
-// Every event handed to the SDK's event transport gets a line "EVENT_ID<TAB>EVENT_TYPE" in `file`
-// once the transport has taken it, written through to the system at once, so the file is exact
-// even after a kill: the fault and kill tools compare it with what the services stored. False, with
-// the reason printed, when the file can't be opened.
+// Every event handed to the SDK's event transport gets two lines in `file`: "EVENT_ID<TAB>TYPE<TAB>
+// handing" as it is handed over and "EVENT_ID<TAB>TYPE<TAB>taken" once the transport has taken it,
+// each written through to the system at once, so the file is exact even after a kill: the fault
+// and kill tools compare it with what the services stored. False, with the reason printed, when
+// the file can't be opened.
 bool UseEventJournal(const std::string& file) {
     const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) {
@@ -618,8 +619,8 @@ bool UseEventJournal(const std::string& file) {
                 VeskAnalytics::DefaultTransportFactory()(protocol);
             if (!inner) return nullptr;
             return std::make_unique<vesk::analytics::ObservedTransport>(
-                std::move(inner), [fd](const std::string& id, const std::string& type) {
-                    const std::string line = id + "\t" + type + "\n";
+                std::move(inner), [fd](const std::string& id, const std::string& type, bool taken) {
+                    const std::string line = id + "\t" + type + (taken ? "\ttaken\n" : "\thanding\n");
                     // One write of a short line to a file opened for appending: whole or not at all.
                     if (write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
                         std::fprintf(stderr, "pinwood: the event journal could not be written\n");
@@ -725,9 +726,11 @@ int main(int argc, char** argv) {
     cli.add_option("--settings", settingsFile,
                    "Read the SDK settings (service addresses, payload key) from this file instead of the "
                    "shipped resource VeskSettings; vesk-emulator takes the same file");
-    cli.add_option("--event-journal", eventJournal,
-                   "Append a line \"EVENT_ID<TAB>EVENT_TYPE\" to this file for every analytics event handed "
-                   "to the SDK's transport, written through at once (for the fault and kill tests)");
+    cli.add_option(
+        "--event-journal", eventJournal,
+        "Append lines \"EVENT_ID<TAB>EVENT_TYPE<TAB>handing|taken\" to this file for every analytics "
+        "event as it is handed to the SDK's transport and once it is taken, written through at "
+        "once (for the fault and kill tests)");
     cli.add_flag("--offline", offline,
                  "Treat the internet as unreachable (the SDK's services are not contacted)");
     cli.add_option("--ads", adsMode,

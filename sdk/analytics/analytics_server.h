@@ -35,15 +35,16 @@ class AnalyticsServerDefaultImpl final : public IAnalyticsServer {
     void Send(std::unique_ptr<EventBase>) override {}
 };
 
-/// Tells an observer of every event the transport it wraps has taken (once its Send returned, so
-/// whatever the transport keeps at once is kept): tools that check deliveries learn exactly what
-/// was handed over.
+/// Tells an observer of every event as it is handed to the transport it wraps (taken false) and
+/// once the transport has taken it (taken true: its Send returned, so whatever the transport keeps
+/// at once is kept). Tools that check deliveries learn exactly what was handed over, and after a
+/// kill which event was on its way in.
 ///
-///   auto t = std::make_unique<ObservedTransport>(std::move(http), [](const std::string& id,
-///                                                                   const std::string& type) { ... });
+///   auto t = std::make_unique<ObservedTransport>(
+///       std::move(http), [](const std::string& id, const std::string& type, bool taken) { ... });
 class ObservedTransport final : public IAnalyticsServer {
   public:
-    using Observer = std::function<void(const std::string& id, const std::string& type)>;
+    using Observer = std::function<void(const std::string& id, const std::string& type, bool taken)>;
     ObservedTransport(std::unique_ptr<IAnalyticsServer> inner, Observer observer)
         : _inner(std::move(inner)), _observer(std::move(observer)) {}
     void Init() override { _inner->Init(); }
@@ -51,8 +52,9 @@ class ObservedTransport final : public IAnalyticsServer {
     void Send(std::unique_ptr<EventBase> item) override {
         if (!item) return;
         std::string id = item->Id, type = item->EventType();
+        if (_observer) _observer(id, type, false);
         _inner->Send(std::move(item));
-        if (_observer) _observer(id, type);
+        if (_observer) _observer(id, type, true);
     }
     size_t UndeliveredCount() const override { return _inner->UndeliveredCount(); }
     IAnalyticsServer& Inner() { return *_inner; }

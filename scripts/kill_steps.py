@@ -271,7 +271,7 @@ class Scenario:
             # The faults lifted, online: clean runs until everything handed over is stored, as
             # long as each run delivers more.
             self.set_faults(emulator, False)
-            handed, handing, stored, before = {}, {}, set(), -1
+            handed, handing, stored, before = {}, {}, set(), None
             while self.figures["clean runs"] < 12:
                 self.figures["clean runs"] += 1
                 run, _ = self.one_run_online(settings)
@@ -279,9 +279,10 @@ class Scenario:
                     self.note("a clean run ended with status %s" % run.proc.returncode)
                 handed, handing = h.read_journal(self.journal)
                 stored = emulator.stored_ids()
-                if not set(handed) - stored or len(stored) == before:
+                missing = len(set(handed) - stored)
+                if missing == 0 or (before is not None and missing >= before):
                     break
-                before = len(stored)
+                before = missing
             missing = set(handed) - stored
             self.figures["handed"] = len(handed)
             self.figures["stored"] = len(set(handed) & stored)

@@ -129,6 +129,23 @@ std::string Dump(const Json& json) {
     return json.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+// Changes one character in the middle of an answer's text, so that it is the answer no more: in
+// Base64 another letter of the alphabet (the text still decodes, to bytes whose tag fails), in
+// JSON a character that can't stand there. An empty text gets one.
+void TamperWith(std::string& text, bool base64) {
+    if (text.empty()) {
+        text = "~";
+        return;
+    }
+    char& c = text[text.size() / 2];
+    const bool letter =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+    if (base64 && letter)
+        c = c == 'A' ? 'B' : 'A';
+    else
+        c = '\x01';
+}
+
 void SetJson(httplib::Response& res, int status, const Json& json) {
     res.status = status;
     res.set_content(Dump(json), "application/json");
@@ -711,7 +728,7 @@ Emulator::State::Faulted Emulator::State::ApplyFault(const Route& route, const h
         entry["latency_ms"] = fault.latencyMs;  // the request log says which answers were held back
     }
     if (!fails) return Faulted::Serve;
-    if (fault.lostAck) {
+    if (fault.lostAck || fault.tamper) {
         *lost = fault;
         return Faulted::ServeThenFail;
     }
@@ -882,6 +899,23 @@ void Emulator::State::HandleService(const Route& route, const httplib::Request& 
     FillPerRequest(route.endpoint, request, answer);
     entry["answer"] = answer;
 
+    if (faulted == Faulted::ServeThenFail && lost.tamper && !lost.lostAck) {
+        // Served and stored; the answer is the service's own, changed on its way back.
+        std::string text = Dump(answer);
+        const bool sealed = route.service != ServiceId::RemoteConfig || encrypted;
+        if (sealed) {
+            const CryptoResult result = Crpyto::TryEncrypt(text, key);
+            text = result.Ok() ? result.text : std::string();
+        }
+        TamperWith(text, sealed);
+        res.status = lost.status;
+        for (const auto& [name, value] : lost.headers) res.set_header(name.c_str(), value);
+        res.set_content(text, "text/plain");
+        entry["outcome"] = "tampered";
+        entry["status"] = lost.status;
+        Record(entry);
+        return;
+    }
     if (faulted == Faulted::ServeThenFail) {
         // Served and stored; only the answer is lost on its way back.
         res.status = lost.status;

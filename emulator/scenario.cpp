@@ -223,10 +223,16 @@ bool ReadVideo(const std::string& name, fs::path path, const fs::path& baseDir,
 }  // namespace
 
 Json Fault::ToJson() const {
-    return Json{
-        {"outage", outage},        {"hang", hang},        {"latency_ms", latencyMs}, {"fail_next", failNext},
-        {"error_rate", errorRate}, {"lost_ack", lostAck}, {"status", status},        {"body", body},
-        {"headers", headers}};
+    return Json{{"outage", outage},
+                {"hang", hang},
+                {"latency_ms", latencyMs},
+                {"fail_next", failNext},
+                {"error_rate", errorRate},
+                {"lost_ack", lostAck},
+                {"tamper", tamper},
+                {"status", status},
+                {"body", body},
+                {"headers", headers}};
 }
 
 std::optional<Fault> Fault::FromJson(const Json& json, std::string* error) {
@@ -242,6 +248,8 @@ std::optional<Fault> Fault::FromJson(const Json& json, std::string* error) {
             fault.hang = value.get<bool>();
         } else if (key == "lost_ack" && value.is_boolean()) {
             fault.lostAck = value.get<bool>();
+        } else if (key == "tamper" && value.is_boolean()) {
+            fault.tamper = value.get<bool>();
         } else if (key == "fail_next" && value.is_number_integer() && value.get<int64_t>() >= 0 &&
                    value.get<int64_t>() <= kMaxFailNext) {
             fault.failNext = value.get<int>();
@@ -268,13 +276,17 @@ std::optional<Fault> Fault::FromJson(const Json& json, std::string* error) {
         } else {
             Fail(error, "fault field \"" + key +
                             "\" is unknown or out of range (outage: bool, hang: bool, latency_ms: 0..60000, "
-                            "fail_next: 0..1000000, error_rate: 0..1, lost_ack: bool, status: 100..599, "
+                            "fail_next: 0..1000000, error_rate: 0..1, lost_ack: bool, tamper: bool, status: "
+                            "100..599, "
                             "body: text, headers: object of texts)");
             return std::nullopt;
         }
     }
+    // A tampered answer comes with a 200 unless told otherwise.
+    if (fault.tamper && !json.contains("status")) fault.status = 200;
     if (!json.contains("error_rate")) {
-        const bool failsAll = (json.contains("status") || fault.lostAck) && !json.contains("fail_next");
+        const bool failsAll =
+            (json.contains("status") || fault.lostAck || fault.tamper) && !json.contains("fail_next");
         fault.errorRate = failsAll ? 1.0 : 0.0;
     }
     return fault;

@@ -61,11 +61,16 @@ struct Fault {
     /// The next this many requests fail, counted down as they come (0..kMaxFailNext).
     int failNext = 0;
     /// Share of requests (0..1) answered with `status` and `body` instead of the service's answer.
-    /// Left out: 1 when a status or lost_ack is given and fail_next is not, else 0.
+    /// Left out: 1 when a status, lost_ack or tamper is given and fail_next is not, else 0.
     double errorRate = 0;
     /// A failing request is served in full first (its analytics event is stored) and only its
     /// answer fails: the lost acknowledgement, after which a client sends the request again.
     bool lostAck = false;
+    /// A failing request is served in full first (its analytics event is stored) and its answer
+    /// is the service's own with one character changed: an encrypted answer then fails the
+    /// client's tag check, a plain one its parse. Status 200 unless `status` is given. The
+    /// tracker stores the events, then fails the call with INTERNAL (an answer that can't be read).
+    bool tamper = false;
     int status = 500;
     /// Sent as given (not encrypted); a status of 200 with a body that is not a payload makes the
     /// client's decryption fail, an empty one its "no data" path.

@@ -115,7 +115,7 @@ struct TrackerServer::State final : public analyticspb::Tracker::Service {
                 if (!Hold(context, f.latencyMs))
                     return fail(grpc::StatusCode::CANCELLED, "the client left during the latency", "left");
             }
-            if (faulted->second && !f.lostAck)
+            if (faulted->second && !f.lostAck && !f.tamper)
                 return fail(static_cast<grpc::StatusCode>(GrpcCodeForHttpStatus(f.status)), f.body, "fault");
         }
         Json stored = Json::array();
@@ -133,6 +133,8 @@ struct TrackerServer::State final : public analyticspb::Tracker::Service {
             stored.push_back(*fresh ? "new" : "repeat");
         }
         entry["stored"] = stored;
+        if (faulted && faulted->second && faulted->first.tamper && !faulted->first.lostAck)
+            return fail(grpc::StatusCode::INTERNAL, "the answer can't be read", "tampered");
         if (faulted && faulted->second && faulted->first.lostAck)
             return fail(static_cast<grpc::StatusCode>(GrpcCodeForHttpStatus(faulted->first.status)),
                         faulted->first.body, "lost_ack");

@@ -3,13 +3,16 @@
 // the UI gallery, and the engine scene (objects, routines, tweens and the preference store,
 // headless).
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -656,6 +659,34 @@ void SayHeadlessFallback(const std::string& reason, const std::string& length, c
 
 // The SDK settings from `file` in place of the shipped resource. A file that can't be read or
 // isn't a settings object stops the start; fields of the wrong kind are logged and read as blank.
+// Every event handed to the SDK's event transport gets two lines in `file`: "EVENT_ID<TAB>TYPE<TAB>
+// handing" as it is handed over and "EVENT_ID<TAB>TYPE<TAB>taken" once the transport has taken it,
+// each written through to the system at once, so the file is exact even after a kill: the fault
+// and kill tools compare it with what the services stored. False, with the reason printed, when
+// the file can't be opened.
+bool UseEventJournal(const std::string& file) {
+    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        std::fprintf(stderr, "pinwood: can't open the event journal %s\n", file.c_str());
+        return false;
+    }
+    using vesk::analytics::VeskAnalytics;
+    VeskAnalytics::SetTransportFactory(
+        [fd](int32_t protocol) -> std::unique_ptr<vesk::analytics::IAnalyticsServer> {
+            std::unique_ptr<vesk::analytics::IAnalyticsServer> inner =
+                VeskAnalytics::DefaultTransportFactory()(protocol);
+            if (!inner) return nullptr;
+            return std::make_unique<vesk::analytics::ObservedTransport>(
+                std::move(inner), [fd](const std::string& id, const std::string& type, bool taken) {
+                    const std::string line = id + "\t" + type + (taken ? "\ttaken\n" : "\thanding\n");
+                    // One write of a short line to a file opened for appending: whole or not at all.
+                    if (write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+                        std::fprintf(stderr, "pinwood: the event journal could not be written\n");
+                });
+        });
+    return true;  // the descriptor stays open until the process ends
+}
+
 bool UseSettingsFile(const std::string& file) {
     vesk::Settings settings;
     std::vector<std::string> problems;
@@ -718,6 +749,7 @@ int main(int argc, char** argv) {
     std::string dataDir;
     std::string logFile;
     std::string settingsFile;
+    std::string eventJournal;
     bool offline = false;
     bool debugPanel = false;
     std::string adsMode = "on";
@@ -752,6 +784,11 @@ int main(int argc, char** argv) {
     cli.add_option("--settings", settingsFile,
                    "Read the SDK settings (service addresses, payload key) from this file instead of the "
                    "shipped resource VeskSettings; vesk-emulator takes the same file");
+    cli.add_option(
+        "--event-journal", eventJournal,
+        "Append lines \"EVENT_ID<TAB>EVENT_TYPE<TAB>handing|taken\" to this file for every analytics "
+        "event as it is handed to the SDK's transport and once it is taken, written through at "
+        "once (for the fault and kill tests)");
     cli.add_flag("--offline", offline,
                  "Treat the internet as unreachable (the SDK's services are not contacted)");
     cli.add_option("--ads", adsMode,
@@ -812,6 +849,7 @@ int main(int argc, char** argv) {
                      "pinwood: the SDK settings (resource VeskSettings) can't be read; see the log above\n");
         return 1;
     }
+    if (!eventJournal.empty() && !UseEventJournal(eventJournal)) return 2;
     vesk::ConnectPlatformServices();
     platform::Network().SetForcedOffline(offline);
     if (scene == "screens") {

@@ -55,9 +55,11 @@ constexpr const char* kFaultFields = R"(Fault FIELDS, checked in this order:
   hang        true|false   hold the request unanswered until the client leaves (10 min at most)
   latency_ms  0..60000     wait this long, then go on
   fail_next   0..1000000   the next N requests fail (counted down, kept across restarts)
-  error_rate  0..1         share of the other requests that fail; left out: 1 with a status or
-                           lost_ack and no fail_next, else 0
+  error_rate  0..1         share of the other requests that fail; left out: 1 with a status,
+                           lost_ack or tamper and no fail_next, else 0
   lost_ack    true|false   a failing request is served (its event stored), then its answer fails
+  tamper      true|false   a failing request is served (its event stored), then answered with
+                           its own answer, one character changed (status 200 unless given)
   status      100..599     the failing answer's status (default 500)
   body        text         the failing answer's body, sent as it is (not encrypted)
   headers     {NAME: TEXT} extra headers of the failing answer, e.g. {"Retry-After": "1"}

@@ -5,7 +5,10 @@
 // and picks the real one in its Init.
 
 #include <cstddef>
+#include <functional>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "sdk/analytics/events/event_base.h"
 
@@ -30,6 +33,35 @@ class AnalyticsServerDefaultImpl final : public IAnalyticsServer {
     void Init() override {}
     void HandlePause(bool) override {}
     void Send(std::unique_ptr<EventBase>) override {}
+};
+
+/// Tells an observer of every event as it is handed to the transport it wraps (taken false) and
+/// once the transport has taken it (taken true: its Send returned, so whatever the transport keeps
+/// at once is kept). Tools that check deliveries learn exactly what was handed over, and after a
+/// kill which event was on its way in.
+///
+///   auto t = std::make_unique<ObservedTransport>(
+///       std::move(http), [](const std::string& id, const std::string& type, bool taken) { ... });
+class ObservedTransport final : public IAnalyticsServer {
+  public:
+    using Observer = std::function<void(const std::string& id, const std::string& type, bool taken)>;
+    ObservedTransport(std::unique_ptr<IAnalyticsServer> inner, Observer observer)
+        : _inner(std::move(inner)), _observer(std::move(observer)) {}
+    void Init() override { _inner->Init(); }
+    void HandlePause(bool pause) override { _inner->HandlePause(pause); }
+    void Send(std::unique_ptr<EventBase> item) override {
+        if (!item) return;
+        std::string id = item->Id, type = item->EventType();
+        if (_observer) _observer(id, type, false);
+        _inner->Send(std::move(item));
+        if (_observer) _observer(id, type, true);
+    }
+    size_t UndeliveredCount() const override { return _inner->UndeliveredCount(); }
+    IAnalyticsServer& Inner() { return *_inner; }
+
+  private:
+    std::unique_ptr<IAnalyticsServer> _inner;
+    Observer _observer;
 };
 
 }  // namespace vesk::analytics

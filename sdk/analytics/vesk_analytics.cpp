@@ -42,6 +42,10 @@ int32_t Code(AdUnitType type) {
 
 }  // namespace
 
+VeskAnalytics::TransportFactory VeskAnalytics::DefaultTransportFactory() {
+    return DefaultTransport;
+}
+
 void VeskAnalytics::SetTransportFactory(TransportFactory factory) {
     Factory() = factory ? std::move(factory) : TransportFactory(DefaultTransport);
 }

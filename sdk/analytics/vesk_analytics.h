@@ -51,6 +51,9 @@ class VeskAnalytics final : public AutoSceneSingleton<VeskAnalytics>, public Ana
     /// Makes the transport Init installs for a protocol value; null keeps the current one.
     using TransportFactory = std::function<std::unique_ptr<IAnalyticsServer>(int32_t protocol)>;
 
+    /// What Init uses unless SetTransportFactory says otherwise: HTTP for 0, gRPC for 1.
+    static TransportFactory DefaultTransportFactory();
+
     VeskAnalytics();
     ~VeskAnalytics() override;
 

@@ -80,6 +80,32 @@ TEST_F(EmulatorNetworkFaults, ALostAcknowledgementStoresTheEventAndTheRepeatIsCo
     EXPECT_EQ(counts["deliveries"], 2);
 }
 
+// A tampered answer: the request is served (its event stored) and its answer comes back with a
+// 200, one character changed, so the client's tag check fails; a plain one no longer parses.
+TEST_F(EmulatorNetworkFaults, ATamperedAnswerStoresTheEventAndFailsTheClientsCheck) {
+    Start();
+    Admin("PUT", "faults/Analytics", Json{{"fail_next", 1}, {"tamper", true}});
+    const Json event = SampleEvent("tamper-1", "level_end");
+    const auto tampered = client_->Call("/analytics/v3", event, true);
+    EXPECT_EQ(tampered.reply.status, 200);
+    EXPECT_FALSE(tampered.answer.has_value()) << "the answer does not decrypt";
+    EXPECT_FALSE(tampered.reply.body.empty());
+    EXPECT_EQ(Admin("GET", "events?event_id=tamper-1").size(), 1u) << "the event was stored";
+    const Json log = Admin("GET", "requests?endpoint=Analytics");
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0]["outcome"], "tampered");
+    // The count ran out: the next answer is the service's own again.
+    EXPECT_TRUE(
+        client_->Call("/analytics/v3", SampleEvent("tamper-2", "level_end"), true).answer.has_value());
+
+    Admin("PUT", "faults/remote_config", Json{{"tamper", true}, {"status", 202}});
+    const auto plain = client_->PostRaw("/remote-config/fetch", SampleAt("/remote-config/fetch").dump(),
+                                        {"Content-Type: application/json"});
+    EXPECT_EQ(plain.status, 202);
+    EXPECT_FALSE(plain.body.empty());
+    EXPECT_TRUE(Json::parse(plain.body, nullptr, false).is_discarded()) << plain.body;
+}
+
 TEST_F(EmulatorNetworkFaults, AHungRequestGetsNoAnswerAndHoldsNeitherOthersNorTheStop) {
     Start();
     Admin("PUT", "faults/GetGameConfig", Json{{"hang", true}});

@@ -2,8 +2,11 @@
 
 #include <grpcpp/grpcpp.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <thread>
 
 namespace vesk::analytics {
 
@@ -68,7 +71,17 @@ Outcome FromStatus(const grpc::Status& status) {
 
 namespace {
 
+std::atomic<size_t> gCallsInFlight{0};
+
 struct CallState {
+    CallState() { gCallsInFlight.fetch_add(1, std::memory_order_relaxed); }
+    ~CallState() {
+        cancel.Reset();
+        gCallsInFlight.fetch_sub(1, std::memory_order_release);
+    }
+    CallState(const CallState&) = delete;
+    CallState& operator=(const CallState&) = delete;
+
     grpc::ClientContext context;
     analyticspb::EventResponse response;
     resilience::CancellationRegistration cancel;
@@ -92,8 +105,12 @@ resilience::Action CallAction(std::shared_ptr<analyticspb::Tracker::Stub> client
         }
         auto call = std::make_shared<CallState>();
         call->context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(deadlineSeconds));
-        // Dropped when the call completes; until then a cancellation ends the call at once.
-        call->cancel = token.Register([raw = call.get()] { raw->context.TryCancel(); });
+        // Dropped when the call completes; until then a cancellation ends the call at once. The
+        // cancellation runs on the cancelling thread while the completion may run on gRPC's at the
+        // same moment (and free the call's state): it holds the state for as long as it uses it.
+        call->cancel = token.Register([weak = std::weak_ptr<CallState>(call)] {
+            if (const std::shared_ptr<CallState> held = weak.lock()) held->context.TryCancel();
+        });
         start(*client, &call->context, request.get(), &call->response,
               [call, request, done = std::move(done)](grpc::Status status) {
                   call->cancel.Reset();
@@ -113,6 +130,19 @@ void StartTrackAll(analyticspb::Tracker::Stub& stub, grpc::ClientContext* c, con
 }
 
 }  // namespace
+
+size_t TrackerCallsInFlight() {
+    return gCallsInFlight.load(std::memory_order_acquire);
+}
+
+bool AwaitTrackerCalls(std::chrono::milliseconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (TrackerCallsInFlight() > 0) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
 
 resilience::Action TrackCall(std::shared_ptr<analyticspb::Tracker::Stub> client,
                              std::shared_ptr<const analyticspb::Event> event, int deadlineSeconds) {

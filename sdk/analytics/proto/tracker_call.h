@@ -8,6 +8,8 @@
 
 #include <grpcpp/support/status.h>
 
+#include <chrono>
+#include <cstddef>
 #include <memory>
 
 #include "analytics/analytics.grpc.pb.h"
@@ -24,6 +26,13 @@ resilience::Outcome FromStatus(const grpc::Status& status);
 /// The call layer for one event. A null client fails every attempt (retried like any failure).
 resilience::Action TrackCall(std::shared_ptr<analyticspb::Tracker::Stub> client,
                              std::shared_ptr<const analyticspb::Event> event, int deadlineSeconds);
+/// Calls started and not yet finished with (their completion run and their state freed), in the
+/// whole process. Any thread.
+size_t TrackerCallsInFlight();
+/// Waits until TrackerCallsInFlight() is 0 or `limit` passes; true when it is 0. For the end of
+/// the process: gRPC must be done with every call before the program's objects go.
+bool AwaitTrackerCalls(std::chrono::milliseconds limit);
+
 /// The call layer for a batch, in its order.
 resilience::Action TrackAllCall(std::shared_ptr<analyticspb::Tracker::Stub> client,
                                 std::shared_ptr<const analyticspb::Events> events, int deadlineSeconds);

@@ -166,6 +166,12 @@ void VeskGRPC::OnApplicationQuit() {
         WriteStore(Undelivered(true));
         _cancellation.Cancel();
         _cancellationAll.Cancel();
+        // The cancelled calls complete on gRPC's threads a moment later; the channel and the
+        // program's objects must outlive that, or the process can abort on its way out.
+        if (!AwaitTrackerCalls(std::chrono::seconds(2)))
+            Log::Instance().Warn(
+                Format("{0} tracker calls did not end after their cancellation", TrackerCallsInFlight()),
+                "OnApplicationQuit");
         DisconnectFromTracker();
     }
     AutoSceneSingleton::OnApplicationQuit();
@@ -199,6 +205,8 @@ engine::Routine VeskGRPC::SendRoutine(analyticspb::Event ev) {
     std::shared_ptr<SendResult> all, one;
     const uint64_t sendId = _nextSend++;
     _sends.emplace(sendId, ev);
+    // In the store from now on: a process killed while the call is retried keeps the event.
+    SaveFailedEvents();
     if (!_failedEvents.empty()) {
         // The store keeps the batch's events until the batch is delivered.
         const uint64_t batchId = _nextSend++;
@@ -219,9 +227,8 @@ engine::Routine VeskGRPC::SendRoutine(analyticspb::Event ev) {
     if (!one->delivered) co_return;
     _sends.erase(sendId);
     Log::Instance().Debug("Sent event " + ev.id(), "SendRoutine");
-    const size_t before = _failedEvents.size();
     std::erase_if(_failedEvents, [&](const analyticspb::Event& e) { return e.id() == ev.id(); });
-    if (_failedEvents.size() != before) SaveFailedEvents();
+    SaveFailedEvents();
 }
 
 std::shared_ptr<VeskGRPC::SendResult> VeskGRPC::SendAsync(const analyticspb::Event& ev) {
@@ -288,7 +295,7 @@ std::vector<analyticspb::Event> VeskGRPC::Undelivered(bool withSends) const {
 }
 
 void VeskGRPC::SaveFailedEvents() {
-    WriteStore(Undelivered(false));
+    WriteStore(Undelivered(true));
 }
 
 void VeskGRPC::WriteStore(const std::vector<analyticspb::Event>& events) {

@@ -12,9 +12,10 @@
 // stack and the calls run on gRPC's and the policies' threads; their outcome comes back through
 // the engine's main-thread queue, where the routine, the lists and the store are touched.
 //
-// Nothing handed over is lost to an ended process: the offline store keeps a batch's events until
-// the batch is delivered, and at quit every event not delivered yet (waiting, in a batch, in its
-// retry loop) is written to it, to go out with the first event sent online after the next start.
+// Nothing handed over is lost to an ended process, killed or not: the offline store holds every
+// event not delivered yet (waiting, in a batch, in its retry loop), rewritten whenever that set
+// changes, and they go out with the first event sent online after the next start (a repeat
+// carries its first "event_id").
 // An event id is sent once per process.
 //
 //   VeskGRPC::Instance()->InitFromProtocol();   // the first access creates it (and its channel)
@@ -93,7 +94,8 @@ class VeskGRPC : public AutoSceneSingleton<VeskGRPC> {
     /// Every undelivered event worth keeping, deduplicated by id, in hand-over order: the
     /// batches on their way, the waiting ones and, with `withSends`, the events in a send.
     std::vector<analyticspb::Event> Undelivered(bool withSends) const;
-    /// Writes the store with what Undelivered(false) holds, or deletes it when that is nothing.
+    /// Writes the store with every undelivered event (Undelivered(true)), or deletes it when there
+    /// is none. Called whenever that set changes, so a killed process loses none of them.
     void SaveFailedEvents();
     void WriteStore(const std::vector<analyticspb::Event>& events);
 

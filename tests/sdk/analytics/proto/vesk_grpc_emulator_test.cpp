@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "grpc_fixture.h"
+#include "sdk/analytics/proto/tracker_call.h"
 
 namespace pinwood_test {
 namespace {
@@ -160,8 +161,9 @@ TEST_F(GrpcEmulatorTest, QuitInARetryWaitKeepsEveryUndeliveredEventForTheNextSta
         engine::LogCapture log;
         grpc.Send(WireEvent(3));
         ASSERT_TRUE(w.StepUntil([&] { return Calls() == 1 && log.Contains("Retrying 1"); }));
-        // The batch is on its way, not delivered: the store still holds it.
-        EXPECT_EQ(GrpcWorld::StoredIds(), (std::vector<std::string>{kept[0], kept[1]}));
+        // The batch is on its way, not delivered, and the event behind it is in its own send: the
+        // store holds all three, so a kill now loses none of them.
+        EXPECT_EQ(GrpcWorld::StoredIds(), kept);
         w.rt.Quit();
         // Stopped in its wait: no further attempt, and every undelivered event is in the store.
         EXPECT_EQ(GrpcWorld::StoredIds(), kept);
@@ -185,6 +187,21 @@ TEST_F(GrpcEmulatorTest, QuitInARetryWaitKeepsEveryUndeliveredEventForTheNextSta
     EXPECT_EQ(Ids(calls[2]), std::vector<std::string>{WireEvent(4).id()});
     EXPECT_FALSE(GrpcWorld::StoreExists());
     EXPECT_EQ(emulator.Events().size(), 4u);
+}
+
+// Calls the tracker holds unanswered at quit are cancelled, and quit returns only once gRPC is done
+// with them: a completion still running on gRPC's threads while the process tears down made it
+// abort now and then.
+TEST_F(GrpcEmulatorTest, QuitWithCallsHeldByTheTrackerReturnsOnlyOnceTheyHaveEnded) {
+    ASSERT_EQ(emulator.Admin("PUT", "faults/tracker", Json{{"hang", true}})["hang"], true);
+    GrpcWorld w = World();
+    VeskGRPC& grpc = w.Start();
+    w.Online(true);
+    for (int i = 1; i <= 4; ++i) grpc.Send(WireEvent(i));
+    ASSERT_TRUE(w.StepUntil([] { return vesk::analytics::TrackerCallsInFlight() == 4; }));
+    w.rt.Quit();
+    EXPECT_EQ(vesk::analytics::TrackerCallsInFlight(), 0u);
+    EXPECT_EQ(GrpcWorld::StoredIds().size(), 4u) << "kept for the next start";
 }
 
 }  // namespace

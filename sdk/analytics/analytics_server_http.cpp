@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "engine/player_prefs.h"
 #include "engine/runtime.h"
 #include "sdk/core/constants.h"
 #include "sdk/core/device_utils.h"
@@ -310,7 +311,10 @@ void AnalyticsServerHttpImpl::Send(std::unique_ptr<EventBase> item) {
 
     const bool connected = InternetConnectionUtils::IsConnected();
     Entry* entry = Find(key);
-    if (!entry) entry = &Add(key, std::move(text), State::InFlight, false);
+    if (!entry) {
+        entry = &Add(key, std::move(text), State::InFlight, false);
+        KeepTaken(*entry);
+    }
     if (connected) {
         _sessionEvents.insert(key);
         Push(key, UntaggedBody(entry->text));
@@ -480,12 +484,31 @@ std::string AnalyticsServerHttpImpl::BufferText() const {
     return text;
 }
 
+namespace {
+std::string TakenKey(size_t n) {
+    return std::string(AnalyticsServerHttpImpl::kTakenCountKey) + "." + std::to_string(n);
+}
+}  // namespace
+
+void AnalyticsServerHttpImpl::KeepTaken(const Entry& e) {
+    if (!_writePending || !engine::Runtime::Current()) return;  // written already (no frame to wait for)
+    // The event and the new count go in one transaction.
+    engine::PlayerPrefs::SetString(TakenKey(_taken), e.text);
+    engine::PlayerPrefs::SetInt(kTakenCountKey, static_cast<int32_t>(++_taken));
+    engine::PlayerPrefs::Save();
+}
+
 void AnalyticsServerHttpImpl::WriteBuffer() {
     if (!engine::Runtime::Current()) {
         Log::Instance().Error("No running application: the offline buffer cannot be written", "WriteBuffer");
         return;
     }
-    EngineStorage::Instance().SetString(Constants::EventData, BufferText());
+    // The buffer and the end of the events kept one by one, in one transaction.
+    engine::PlayerPrefs::SetString(Constants::EventData, BufferText());
+    for (size_t n = 0; n < _taken; ++n) engine::PlayerPrefs::DeleteKey(TakenKey(n));
+    if (_taken || engine::PlayerPrefs::HasKey(kTakenCountKey)) engine::PlayerPrefs::DeleteKey(kTakenCountKey);
+    engine::PlayerPrefs::Save();
+    _taken = 0;
     _writePending = false;
     ++_bufferWrites;
 }
@@ -515,6 +538,30 @@ void AnalyticsServerHttpImpl::LoadOfflineBuffer() {
             continue;  // in flight or queued already
         }
         Add(key, std::string(element.text), State::Failed, true);
+    }
+    // Events kept one by one after the buffer's last write: the run ended before its next one.
+    const int32_t taken = storage.HasKey(kTakenCountKey) ? storage.GetInt(kTakenCountKey) : 0;
+    constexpr int32_t kMostTaken = 1 << 20;  // a count beyond any frame's events is not believed
+    for (int32_t n = 0; n < std::min(taken, kMostTaken); ++n) {
+        const std::string k = TakenKey(static_cast<size_t>(n));
+        if (!storage.HasKey(k)) continue;
+        const std::string one = "[" + storage.GetString(k) + "]";
+        std::vector<BufferElement> kept;
+        if (!SplitEventArray(one, kept) || kept.size() != 1 || kept[0].id.empty()) {
+            Log::Instance().Error(
+                Format("Skipping kept event {0}: it is not an event with a text \"event_id\"", n),
+                kOfflineBufferTag);
+            continue;
+        }
+        read = true;
+        const EventKey key = KeyOf(kept[0].id);
+        if (Find(key)) continue;
+        Add(key, std::string(kept[0].text), State::Failed, true);
+    }
+    if (taken > 0) {
+        // The next write folds them into the buffer and clears their keys.
+        _taken = std::max(_taken, static_cast<size_t>(std::min(taken, kMostTaken)));
+        MarkChanged();
     }
     // Parked events the buffer did not hold (it was changed behind our back) are queued all the same.
     for (Entry& e : _undelivered)

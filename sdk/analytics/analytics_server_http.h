@@ -110,6 +110,14 @@ class AnalyticsServerHttpImpl final : public IAnalyticsServer {
     /// Writes the stored buffer now if it is behind. The end-of-frame writer and quit call it.
     void WriteBufferIfPending();
 
+    /// Events taken since the stored buffer was last written are each kept at once, under
+    /// "Vesk.EventData.Taken.N" with their count in "Vesk.EventData.Taken": one small write per
+    /// event, so a kill before the frame's end loses none. The buffer's write folds them in and
+    /// clears them; a start reads them back with the buffer.
+    static constexpr const char* kTakenCountKey = "Vesk.EventData.Taken";
+    /// Events kept that way and not yet in the stored buffer.
+    size_t TakenSinceWrite() const { return _taken; }
+
   private:
     enum class State : uint8_t {
         InFlight,  ///< pushed by Send, no answer yet
@@ -138,6 +146,8 @@ class AnalyticsServerHttpImpl final : public IAnalyticsServer {
     /// Restores a loaded entry once before its first push; false (entry dropped) when it cannot.
     bool Check(Entry& e);
     void MarkChanged();
+    /// Keeps a just-taken event under its own key at once.
+    void KeepTaken(const Entry& e);
     void WriteBuffer();
     /// Merges the stored buffer into the queue; each stored event not already here is queued.
     void LoadOfflineBuffer();
@@ -152,6 +162,7 @@ class AnalyticsServerHttpImpl final : public IAnalyticsServer {
     std::mt19937 _random;
     bool _writePending = false;
     size_t _bufferWrites = 0;
+    size_t _taken = 0;                 ///< keys "Vesk.EventData.Taken.N" written since the last buffer write
     std::weak_ptr<void> _writerToken;  ///< live while a write is scheduled with a running writer
     bool _initialized = false;
     engine::RoutineHandle _retryLoop;

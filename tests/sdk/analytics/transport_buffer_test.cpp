@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "engine/log.h"
+#include "engine/player_prefs.h"
 #include "sdk/analytics/events/events.h"
 #include "sdk/core/request_runner.h"
 #include "transport_fixture.h"
@@ -19,6 +21,7 @@ namespace {
 using pinwood_test::NumberedEvent;
 using pinwood_test::NumberedId;
 using pinwood_test::TransportWorld;
+namespace fs = std::filesystem;
 
 std::vector<std::string> Ids(int from, int to) {
     std::vector<std::string> ids;
@@ -116,7 +119,8 @@ TEST(TransportOffline, ABurstOfEventsCostsOneWriteAtTheEndOfItsFrame) {
 
     const size_t writes = t.BufferWrites();
     for (int n = 0; n < 1000; ++n) t.Send(NumberedEvent(n));
-    // Not one write during the burst: the store still holds what it held.
+    // The buffer is not rewritten during the burst (each event is kept under a small key of its
+    // own meanwhile): it still holds what it held.
     EXPECT_EQ(TransportWorld::Stored(), Json::array());
     EXPECT_TRUE(t.BufferWritePending());
 
@@ -183,14 +187,27 @@ TEST(TransportOffline, AKillBetweenFramesLosesNothingAndTheNextStartQueuesIt) {
         first.rt.StepFrame();
         // What a SIGKILL here would leave: nothing is waiting for a write.
         ASSERT_FALSE(t.BufferWritePending());
+        // Two more in the middle of a frame: the buffer waits for the frame's end, but each was
+        // kept under its own key as it was taken.
+        for (int n = 8; n < 10; ++n) t.Send(NumberedEvent(n));
+        ASSERT_TRUE(t.BufferWritePending());
+        EXPECT_EQ(t.TakenSinceWrite(), 2u);
+        // A kill now: the store as its committed transactions leave it, copied aside.
+        fs::remove_all(dataDir + "-killed");
+        fs::copy(dataDir, dataDir + "-killed", fs::copy_options::recursive);
     }
-    TransportWorld second("http://127.0.0.1:9", dataDir);
+    TransportWorld second("http://127.0.0.1:9", dataDir + "-killed");
     engine::LogCapture capture;
     AnalyticsServerHttpImpl& t = second.Start();
     EXPECT_TRUE(
-        capture.Contains("[INFO]Vesk/LoadOfflineBuffer: Loaded 8 failed events from previous session"));
-    EXPECT_EQ(FailedIds(t), Ids(0, 8));
+        capture.Contains("[INFO]Vesk/LoadOfflineBuffer: Loaded 10 failed events from previous session"));
+    EXPECT_EQ(FailedIds(t), Ids(0, 10));
     EXPECT_EQ(t.FailedEvents()[3]->Data("seq") ? *t.FailedEvents()[3]->Data("seq") : "", "3");
+    // The next write folds the kept ones into the buffer and clears their keys.
+    second.rt.StepFrame();
+    EXPECT_EQ(TransportWorld::StoredIds(), Ids(0, 10));
+    EXPECT_FALSE(engine::PlayerPrefs::HasKey(AnalyticsServerHttpImpl::kTakenCountKey));
+    EXPECT_FALSE(engine::PlayerPrefs::HasKey(std::string(AnalyticsServerHttpImpl::kTakenCountKey) + ".0"));
 }
 
 TEST(TransportOffline, StoredEventsComeBackAsTheirOwnClassesWithEveryMember) {

@@ -24,6 +24,7 @@
 #include <stdexcept>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -77,6 +78,24 @@ T GetMember(const Json& v, const char* key, const char* record = nullptr) {
 }
 /// A string member: absent or null reads as absent; anything but a string throws.
 OptString ReadStr(const Json& j, const char* key);
+
+template <class T>
+struct IsIntegerList : std::false_type {};
+template <class U, class A>
+struct IsIntegerList<std::vector<U, A>>
+    : std::bool_constant<std::is_integral_v<U> && !std::is_same_v<U, bool>> {};
+
+/// A whole value as T, checked as GetMember checks a member; the entries of a list of integers too.
+template <class T>
+T GetValue(const Json& v, const char* what) {
+    if constexpr (IsIntegerList<T>::value) {
+        if (v.is_array())
+            for (const Json& e : v)
+                if (!FitsInteger<typename T::value_type>(e))
+                    throw std::invalid_argument(std::string(what) + " holds " + e.dump() + ", out of range");
+    }
+    return GetMember<T>(v, what);
+}
 
 /// Writes one member: an optional string via Str, values as a JSON object (null when absent),
 /// anything else as nlohmann writes it.

@@ -1,99 +1,117 @@
-// The emulator's handling of a service request's body, step by step as its handler takes it: the
-// nesting limit measured before any parse, the payload decrypted under the settings' key (or read
-// as plain JSON), the record checked against its endpoint's contract, the consent service's
-// answer filled and its choice recorded, an analytics event stored. A bad body is refused with a
-// reason, never a crash. The first byte picks the endpoint; a second choice bit sends the rest
-// encrypted, as the SDK does.
+// The emulator's handling of requests, in-process through its own handler (Emulator::AnswerDirectly:
+// the server's dispatch of a request it has read, with no connection): service requests with raw
+// or multipart bodies, plain or encrypted, and admin calls with their JSON bodies, queries and
+// scenario documents. Every request gets an answer with a status; none crashes the emulator.
+//
+// An input: one byte of flags, then "METHOD PATH\n" and the body. Flags: the body goes as the form
+// field "data" (else raw), encrypted under the settings' key, with the SDK's agent header, with the
+// admin token and a JSON content type, with the admin Host header.
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "emulator/consent.h"
+#include <nlohmann/json.hpp>
+
 #include "emulator/contract.h"
-#include "emulator/event_store.h"
+#include "emulator/emulator.h"
+#include "emulator/emulator_settings.h"
 #include "emulator/json_depth.h"
-#include "emulator/services.h"
 #include "fuzz/fuzz_support.h"
 #include "sdk/crypto/crpyto.h"
 
-using namespace vesk;
-using namespace vesk::emulator;
+using vesk::Crpyto;
+using vesk::emulator::Emulator;
+using vesk::emulator::EmulatorOptions;
+using vesk::emulator::EmulatorSettings;
+using Json = nlohmann::ordered_json;
 
 namespace {
 
-std::unique_ptr<EventStore> store;
-int64_t now = 0;
+std::unique_ptr<Emulator> emulator;  // started once, answers every input
+std::string host;
 
-void Handle(const std::string& endpoint, const std::string& payload, const std::string& key) {
-    RequestShape shape;
-    shape.method = "POST";
-    shape.contentType = IsFormEndpoint(endpoint) ? "multipart/form-data; boundary=x" : "text/plain";
-    shape.form = IsFormEndpoint(endpoint);
-    if (shape.form) shape.formFields = {"data"};
-    shape.agent = SampleAgent("fuzz");
-    shape.hasBody = !payload.empty();
-    std::vector<std::string> violations = CheckTransport(endpoint, shape, "fuzz");
-    PINWOOD_FUZZ_CHECK(violations.empty());  // the SDK's own way of sending
+enum Flags : unsigned { kForm = 1, kEncrypt = 2, kAgent = 4, kToken = 8, kHost = 16 };
 
-    Json request = nullptr;
-    if (!payload.empty()) {
-        if (!WithinJsonDepth(payload)) return;
-        const CryptoResult decrypted = Crpyto::TryDecrypt(payload, key);
-        if (decrypted.Ok()) {
-            if (!WithinJsonDepth(decrypted.text)) return;
-            request = Json::parse(decrypted.text, nullptr, false);
-            if (request.is_discarded()) return;
-        } else {
-            const Json plain = Json::parse(payload, nullptr, false);
-            if (plain.is_discarded() || !plain.is_structured()) return;
-            request = plain;  // with plain bodies on
-        }
+// A latency or a hang fault holds the answer back for real seconds (a hang for minutes): such
+// documents are not sent, so that every input is answered at once.
+bool HoldsAnswers(const Json& j) {
+    if (j.is_object()) {
+        for (const auto& [key, value] : j.items())
+            if (key == "hang" || key == "latency_ms" || HoldsAnswers(value)) return true;
+    } else if (j.is_array()) {
+        for (const Json& value : j)
+            if (HoldsAnswers(value)) return true;
     }
-    for (std::string& v : CheckRecord(endpoint, request)) violations.push_back(std::move(v));
-    if (!violations.empty()) PINWOOD_FUZZ_CHECK(!JoinViolations(violations).empty());
+    return false;
+}
 
-    if (endpoint == "GDPRGetConsent") {
-        ConsentState state;
-        Json answer = DefaultConsentAnswer();
-        state.FillAnswer(request, answer);
-        PINWOOD_FUZZ_CHECK(answer.is_object());
-    } else if (endpoint == "GDPRSetConsent") {
-        ConsentState state;
-        bool changed = false;
-        if (!state.RecordChoice(request, &changed)) PINWOOD_FUZZ_CHECK(!changed);
-    } else if (endpoint == "Analytics") {
-        if (!request.is_object() || !request.contains("event_id") || !request["event_id"].is_string() ||
-            request["event_id"].get<std::string>().empty())
-            return;
-        const auto typeIt = request.find("event_type");
-        const std::string type =
-            typeIt != request.end() && typeIt->is_string() ? typeIt->get<std::string>() : std::string();
-        std::string why;
-        if (now % 4096 == 0) store = EventStore::Open("", &why);  // a fresh store now and then
-        const std::optional<bool> fresh =
-            store->Add(request["event_id"].get<std::string>(), type, request, ++now, &why);
-        PINWOOD_FUZZ_CHECK(fresh.has_value());
-        (void)EventStore::EventTimeMs(request);
+Emulator::DirectAnswer Send(const std::string& method, const std::string& path, const std::string& body,
+                            unsigned flags) {
+    Emulator::DirectRequest request;
+    request.method = method;
+    request.path = path;
+    if (flags & kHost) request.headers.emplace_back("Host", host);
+    if (flags & kToken) {
+        request.headers.emplace_back("X-Emulator-Token", emulator->AdminToken());
+        request.headers.emplace_back("Content-Type", "application/json");
     }
+    if (flags & kAgent) request.headers.emplace_back("X-Vesk-Agent", vesk::emulator::SampleAgent("fuzz"));
+    const std::string payload = (flags & kEncrypt) && !body.empty()
+                                    ? Crpyto::TryEncrypt(body, pinwood_fuzz::FuzzPayloadKey()).text
+                                    : body;
+    if (flags & kForm) {
+        request.headers.emplace_back("Content-Type", "multipart/form-data; boundary=fuzz");
+        request.formFields.emplace_back("data", payload);
+    } else {
+        if (!(flags & kToken)) request.headers.emplace_back("Content-Type", "text/plain");
+        request.body = payload;
+    }
+    return emulator->AnswerDirectly(request);
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    // The emulator logs every refusal on stderr: closed for the inputs (libFuzzer keeps its own).
+    static std::vector<char*> args(*argv, *argv + *argc);
+    static char quiet[] = "-close_fd_mask=2";
+    args.insert(args.begin() + 1, quiet);
+    args.push_back(nullptr);
+    *argc = static_cast<int>(args.size()) - 1;
+    *argv = args.data();
+
     std::string error;
-    store = EventStore::Open("", &error);
-    if (!store) pinwood_fuzz::Broken(error.c_str(), __FILE__, __LINE__);
+    Json shipped = Json::parse(std::ifstream(EmulatorSettings::DefaultFile()), nullptr, false);
+    if (!shipped.is_object()) pinwood_fuzz::Broken("no shipped settings", __FILE__, __LINE__);
+    shipped["PayloadKey"] = pinwood_fuzz::FuzzPayloadKey();
+    EmulatorOptions options;
+    options.settings = EmulatorSettings::FromJson(shipped, &error);
+    if (!options.settings) pinwood_fuzz::Broken(error.c_str(), __FILE__, __LINE__);
+    options.port = 0;
+    options.seed = 1;
+    emulator = std::make_unique<Emulator>(options);
+    if (!emulator->Start(&error)) pinwood_fuzz::Broken(error.c_str(), __FILE__, __LINE__);
+    host = "127.0.0.1:" + std::to_string(emulator->Port());
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const pinwood_fuzz::Input in(data, size);
-    const std::vector<std::string>& names = EndpointNames();
-    const std::string& endpoint = names[in.choice % names.size()];
-    const bool encrypt = (in.choice / names.size()) % 2 == 1;
-    const std::string key = pinwood_fuzz::FuzzPayloadKey();
-    std::string payload(in.text);
-    if (encrypt && !payload.empty()) payload = Crpyto::TryEncrypt(payload, key).text;
-    Handle(endpoint, payload, key);
+    const std::string_view text = in.text;
+    const size_t lineEnd = text.find('\n');
+    const std::string_view line = text.substr(0, lineEnd);
+    const std::string body(lineEnd == std::string_view::npos ? std::string_view() : text.substr(lineEnd + 1));
+    const size_t space = line.find(' ');
+    if (space == std::string_view::npos) return 0;
+    const std::string method(line.substr(0, space));
+    const std::string path(line.substr(space + 1));
+    if (vesk::emulator::WithinJsonDepth(body) && HoldsAnswers(Json::parse(body, nullptr, false))) return 0;
+
+    // Every input meets the emulator as it starts: the state of the one before is gone.
+    const auto reset = Send("POST", "/_emulator/reset", "{}", kToken | kHost);
+    PINWOOD_FUZZ_CHECK(reset.status == 200);
+    const auto answer = Send(method, path, body, in.choice);
+    PINWOOD_FUZZ_CHECK(answer.status >= 200 && answer.status < 600);
     return 0;
 }

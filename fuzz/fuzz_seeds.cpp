@@ -14,6 +14,7 @@
 
 #include "emulator/consent.h"
 #include "emulator/contract.h"
+#include "emulator/emulator_settings.h"
 #include "emulator/event_store.h"
 #include "emulator/saved_state.h"
 #include "emulator/scenario.h"
@@ -224,21 +225,56 @@ void TemplateSeeds(const std::vector<fs::path>& roots) {
 }
 
 void EmulatorSeeds(const vesk::emulator::Scenario& scenario) {
-    const std::vector<std::string>& names = vesk::emulator::EndpointNames();
-    for (size_t i = 0; i < names.size(); ++i) {
-        const Json record = vesk::emulator::SampleRecord(names[i]);
-        if (record.is_null()) continue;
-        const std::string text = record.dump();
-        Write("emulator_request_fuzz", names[i] + "_plain", std::string(1, static_cast<char>(i)) + text);
-        Write("emulator_request_fuzz", names[i] + "_encrypted",
-              std::string(1, static_cast<char>(i + names.size())) + text);
-        CipherSeeds(record);
+    // The request target's inputs: a byte of flags (fuzz/emulator_request_fuzz.cpp), then
+    // "METHOD PATH\n" and the body.
+    enum : unsigned { kForm = 1, kEncrypt = 2, kAgent = 4, kToken = 8, kHost = 16 };
+    auto request = [](const std::string& name, unsigned flags, const std::string& line,
+                      const std::string& body) {
+        Write("emulator_request_fuzz", name, std::string(1, static_cast<char>(flags)) + line + "\n" + body);
+    };
+    std::string error;
+    Json shipped =
+        Json::parse(std::ifstream(vesk::emulator::EmulatorSettings::DefaultFile()), nullptr, false);
+    if (shipped.is_object()) {
+        shipped["PayloadKey"] = FuzzPayloadKey();
+        if (const auto settings = vesk::emulator::EmulatorSettings::FromJson(shipped, &error)) {
+            for (const vesk::emulator::Route& route : vesk::emulator::BuildRoutes(settings->prefixes)) {
+                if (route.kind != vesk::emulator::RouteKind::Endpoint) continue;
+                const Json record = vesk::emulator::SampleRecord(route.endpoint);
+                const unsigned form = vesk::emulator::IsFormEndpoint(route.endpoint) ? kForm : 0;
+                const std::string body = record.is_null() ? "" : record.dump();
+                request(route.endpoint, form | kEncrypt | kAgent, "POST " + route.path, body);
+                request(route.endpoint + "_plain", form | kAgent, "POST " + route.path, body);
+                if (!record.is_null()) CipherSeeds(record);
+            }
+        }
     }
-    Write(
-        "emulator_request_fuzz", "Analytics_event",
-        std::string(1,
-                    static_cast<char>(std::find(names.begin(), names.end(), "Analytics") - names.begin())) +
-            R"({"event_id":"0000002a-0000-4000-8000-000000000001","event_type":"level_event","event_timestamp":1718000000000})");
+    request("video", 0, "GET /crosspromo/videos/woodland.mp4", "");
+    request("track", 0, "GET /crosspromo/track/woodland?game=pinwood&creative=1", "");
+    Json event = vesk::emulator::SampleRecord("Analytics");
+    event["event_id"] = "0000002a-0000-4000-8000-000000000001";
+    event["event_type"] = "level_event";
+    request("analytics_event", kForm | kEncrypt | kAgent, "POST /analytics/v3", event.dump());
+    const unsigned admin = kToken | kHost;
+    request("admin_status", kHost, "GET /_emulator/status", "");
+    request("admin_requests", kHost, "GET /_emulator/requests?service=config&outcome=answered&since=1", "");
+    request("admin_events", kHost,
+            "GET /_emulator/events?event_type=level_event,first_open&limit=5&repeats=true", "");
+    request("admin_counts", kHost, "GET /_emulator/events/counts", "");
+    request("admin_answer", kHost, "GET /_emulator/answers/Stepback", "");
+    request("admin_patch", admin, "PATCH /_emulator/answers/Stepback", R"({"banner_stepback": 4})");
+    request("admin_put_answer", admin, "PUT /_emulator/answers/GDPRGetConsent", R"({"needs_consent": true})");
+    request("admin_fault", admin, "PUT /_emulator/faults/analytics", R"({"status": 500, "error_rate": 0.5})");
+    request("admin_faults", admin, "DELETE /_emulator/faults", "");
+    request("admin_contract", admin, "PUT /_emulator/contract", R"({"mode": "strict"})");
+    request("admin_consent", admin, "PUT /_emulator/consent",
+            R"({"scenario": "needs_consent", "language": "zh"})");
+    request("admin_export", kHost, "GET /_emulator/export", "");
+    request("admin_events_delete", admin, "DELETE /_emulator/events", "");
+    request("admin_scenario", admin, "POST /_emulator/scenario",
+            R"({"answers": {"GetGameConfig": {"data": {"stepback_config_id": "-1"}}},
+                "faults": {"Stepback": {"fail_next": 2, "status": 503}, "Analytics": {"lost_ack": true}},
+                "plain_bodies": true, "contract": "lenient", "consent": "needs_consent"})");
 
     const std::string scenarioDoc = R"({
       "answers": {"GetGameConfig": {"data": {"stepback_config_id": "-1"}}, "GDPRGetConsent": {"needs_consent": true},
@@ -254,7 +290,6 @@ void EmulatorSeeds(const vesk::emulator::Scenario& scenario) {
                R"({"status": 503, "fail_next": 2, "headers": {"Retry-After": "1"}})"));
     const Json state = vesk::emulator::ScenarioState(scenario);
     Write("emulator_admin_fuzz", "state", Seed(EmulatorAdminKind::State, state.dump()));
-    std::string error;
     auto store = vesk::emulator::EventStore::Open("", &error);
     if (store) {
         store->Add("0000002a-0000-4000-8000-000000000001", "level_event",

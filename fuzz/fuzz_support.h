@@ -48,9 +48,12 @@ inline std::string FuzzPayloadKey() {
     return key;
 }
 
-/// A promise the code broke on this input: printed, then abort (libFuzzer keeps the input).
+/// A promise the code broke on this input: printed, then abort (libFuzzer keeps the input). On
+/// stdout too, for targets that close stderr to keep the code's own log lines out.
 [[noreturn]] inline void Broken(const char* what, const char* file, int line) {
     std::fprintf(stderr, "fuzz check failed: %s (%s:%d)\n", what, file, line);
+    std::printf("fuzz check failed: %s (%s:%d)\n", what, file, line);
+    std::fflush(stdout);
     std::abort();
 }
 
@@ -80,7 +83,6 @@ enum class BufferKind : unsigned { HttpBuffer, GrpcBuffer, kCount };
 enum class RemoteKind : unsigned { GameValue, SdkValue, SdkTable, kCount };
 enum class PlayerRecordKind : unsigned { PlayerData, GameConfig, kCount };
 enum class TemplateKind : unsigned { Template, kCount };
-enum class EmulatorRequestKind : unsigned { Body, Multipart, kCount };
 enum class EmulatorAdminKind : unsigned { Scenario, Fault, State, Export, kCount };
 
 }  // namespace pinwood_fuzz

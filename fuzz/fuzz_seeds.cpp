@@ -204,6 +204,10 @@ void RecordSeeds() {
     int n = 0;
     for (const auto& [key, text] : pinwood::SceneLoader::RemoteDefaults())
         Write("remote_config_fuzz", "game_value_" + std::to_string(n++), Seed(RemoteKind::GameValue, text));
+    Write("remote_config_fuzz", "cache",
+          Seed(RemoteKind::Cache,
+               R"({"fetched":{"LevelOrder":"[3,1,2]","PieceForce":"120"},"active":{"AdMode":"0"},)"
+               R"("fetched_unactivated":true,"fetch_time":1718000000.5})"));
     for (const char* text : {"12", " -3 ", "+7", "0.25", "1e-3", "-1"})
         Write("remote_config_fuzz", "sdk_value_" + std::to_string(n++), Seed(RemoteKind::SdkValue, text));
 }

@@ -80,7 +80,7 @@ enum class AnswerForm : unsigned { Payload, Plain, kCount };
 enum class SettingsKind : unsigned { SdkSettings, EmulatorSettings, HttpUrl, kCount };
 enum class SdkRecordKind : unsigned { UserData, ConsentTexts, ConversionValueData, AdExpired, kCount };
 enum class BufferKind : unsigned { HttpBuffer, GrpcBuffer, kCount };
-enum class RemoteKind : unsigned { GameValue, SdkValue, SdkTable, kCount };
+enum class RemoteKind : unsigned { GameValue, SdkValue, SdkTable, Cache, kCount };
 enum class PlayerRecordKind : unsigned { PlayerData, GameConfig, kCount };
 enum class TemplateKind : unsigned { Template, kCount };
 enum class EmulatorAdminKind : unsigned { Scenario, Fault, State, Export, kCount };

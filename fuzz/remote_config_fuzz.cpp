@@ -1,6 +1,7 @@
 // Remote configuration values as their readers take them: the game's tuning values from the
 // remote-config service (decimals, integers, lists of level ids), the SDK's configuration texts,
-// and the configuration service's whole table applied and read through every getter. A value that
+// the configuration service's whole table applied and read through every getter, and the
+// remote-config cache file a start reads the last run's values from. A value that
 // does not parse is refused (the caller's default or corrupt-data path), never a crash; a value
 // that parses reads back the same from its own text.
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "engine/time.h"
 #include "fuzz/fuzz_support.h"
 #include "game/scene_loader.h"
+#include "platform/desktop_remote_config.h"
 #include "sdk/core/game_config.h"
 #include "sdk/core/log.h"
 
@@ -26,6 +29,7 @@ using pinwood_fuzz::RemoteKind;
 namespace {
 
 std::unique_ptr<engine::Runtime> runtime;
+std::string cacheFile;  // in the runtime's data folder
 
 void GameValue(const std::string& text) {
     float f = 0;
@@ -89,6 +93,15 @@ void SdkTable(std::string_view text) {
     Log::Instance().SetLogLevel(LogLevel::Error, true);
 }
 
+// The cache as a start finds it: whatever it holds, the service starts (empty when unreadable).
+void Cache(std::string_view text) {
+    std::ofstream(cacheFile, std::ios::binary | std::ios::trunc)
+        .write(text.data(), static_cast<std::streamsize>(text.size()));
+    platform::DesktopRemoteConfig service({}, cacheFile);
+    (void)service.GetValue("LevelOrder");
+    (void)service.LastFetchStatus();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -100,6 +113,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::filesystem::create_directories(app.dataDirectory);
     runtime = std::make_unique<engine::Runtime>(std::make_unique<engine::ManualClock>(), app);
     static const std::string data = app.dataDirectory;
+    cacheFile = data + "/remote_config_cache.json";
     std::atexit([] {
         runtime.reset();
         std::filesystem::remove_all(data);
@@ -118,6 +132,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         case RemoteKind::SdkTable:
             SdkTable(in.text);
+            break;
+        case RemoteKind::Cache:
+            Cache(in.text);
             break;
         case RemoteKind::kCount:
             break;

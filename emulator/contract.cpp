@@ -48,7 +48,7 @@ struct KindOf<bool> {
 };
 template <>
 struct KindOf<float> {
-    static constexpr Kind value = Kind::Number;
+    [[maybe_unused]] static constexpr Kind value = Kind::Number;
 };
 template <>
 struct KindOf<double> {
@@ -56,11 +56,11 @@ struct KindOf<double> {
 };
 template <>
 struct KindOf<std::vector<std::string>> {
-    static constexpr Kind value = Kind::List;
+    [[maybe_unused]] static constexpr Kind value = Kind::List;
 };
 template <>
 struct KindOf<std::optional<ConfigValues>> {
-    static constexpr Kind value = Kind::ObjectOrNull;
+    [[maybe_unused]] static constexpr Kind value = Kind::ObjectOrNull;
 };
 template <>
 struct KindOf<NestedRecord> {

@@ -28,6 +28,7 @@
 #include <optional>
 #include <random>
 #include <sstream>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -1594,6 +1595,35 @@ void Emulator::Stop() {
     CloseConnections(s.port);
     if (s.thread.joinable()) s.thread.join();
     s.running = false;
+}
+
+Emulator::DirectAnswer Emulator::AnswerDirectly(const DirectRequest& request) {
+    httplib::Request req;
+    req.method = request.method;
+    const size_t question = request.path.find('?');
+    req.path = request.path.substr(0, question);
+    if (question != std::string::npos) {
+        std::string_view query = std::string_view(request.path).substr(question + 1);
+        while (!query.empty()) {
+            const std::string_view pair = query.substr(0, query.find('&'));
+            query.remove_prefix(std::min(query.size(), pair.size() + 1));
+            const size_t equals = pair.find('=');
+            req.params.emplace(std::string(pair.substr(0, equals)),
+                               equals == std::string_view::npos ? "" : std::string(pair.substr(equals + 1)));
+        }
+    }
+    for (const auto& [name, value] : request.headers) req.headers.emplace(name, value);
+    req.body = request.body;
+    for (const auto& [name, content] : request.formFields) {
+        httplib::MultipartFormData part;
+        part.name = name;
+        part.content = content;
+        req.files.emplace(name, std::move(part));
+    }
+    httplib::Response res;
+    state_->Dispatch(req, res);
+    tDispatched = false;
+    return {res.status, res.body};
 }
 
 int Emulator::Port() const {

@@ -86,6 +86,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "emulator/contract.h"
 #include "emulator/emulator_settings.h"
@@ -150,6 +152,25 @@ class Emulator {
     /// The certificate and key the build generated (empty when the build made none).
     static std::string DefaultTrackerCertificateFile();
     static std::string DefaultTrackerKeyFile();
+
+    /// A request as the server has it once read: its query split off the path, a multipart
+    /// form's fields by name (the Content-Type header says whether it is a form).
+    struct DirectRequest {
+        std::string method;
+        std::string path;  ///< may carry "?name=value&..." (taken as given, not decoded)
+        std::vector<std::pair<std::string, std::string>> headers;
+        std::string body;
+        std::vector<std::pair<std::string, std::string>> formFields;
+    };
+    struct DirectAnswer {
+        int status = 0;
+        std::string body;
+    };
+    /// Answers a request in-process exactly as the server answers a request it has read, with no
+    /// connection (fuzzing, tests); after a successful Start. The body limit and the connection
+    /// faults are the server's and do not apply; a latency or hang fault holds this call too. An
+    /// exception, which the server answers with 500 "internal error", escapes, so that it shows.
+    DirectAnswer AnswerDirectly(const DirectRequest& request);
 
     struct State;
 

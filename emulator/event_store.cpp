@@ -104,7 +104,10 @@ std::string Conditions(const EventQuery& query) {
 }
 
 void Bind(Statement& statement, const EventQuery& query) {
-    if (!query.eventTypes.empty()) statement.Bind(":types", nlohmann::json(query.eventTypes).dump());
+    if (!query.eventTypes.empty())
+        statement.Bind(
+            ":types",
+            nlohmann::json(query.eventTypes).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     if (query.eventId) statement.Bind(":id", *query.eventId);
     if (query.fromMs) statement.Bind(":from", *query.fromMs);
     if (query.toMs) statement.Bind(":to", *query.toMs);

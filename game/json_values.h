@@ -2,8 +2,12 @@
 // Colours and 2D points as the game's authored JSON writes them: [r, g, b] or [r, g, b, a] with
 // channels in 0-1, and [x, y]. A value that is not such an array reads as the fallback.
 
+#include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "engine/math.h"
@@ -28,6 +32,25 @@ inline engine::Color ColorFromJson(const engine::Json& j, engine::Color fallback
 inline engine::Vec2 Vec2FromJson(const engine::Json& j, engine::Vec2 fallback) {
     if (!IsNumberArray(j, 2)) return fallback;
     return {j[0].get<float>(), j[1].get<float>()};
+}
+
+/// An integer field of a template: absent reads as the fallback, a number as nlohmann reads it (a
+/// float's whole part). A number beyond an int throws std::out_of_range, as a value of another kind
+/// throws nlohmann's error: the template loader logs either and skips the component's fields.
+inline int IntField(const engine::Json& fields, const char* key, int fallback) {
+    if (!fields.is_object()) return fields.value(key, fallback);  // nlohmann's refusal
+    const auto it = fields.find(key);
+    if (it == fields.end()) return fallback;
+    bool fits = true;
+    if (it->is_number_unsigned())
+        fits = it->get<uint64_t>() <= uint64_t(INT_MAX);
+    else if (it->is_number_integer())
+        fits = it->get<int64_t>() >= INT_MIN && it->get<int64_t>() <= INT_MAX;
+    else if (it->is_number_float())
+        fits = it->get<double>() > double(INT_MIN) - 1.0 &&
+               it->get<double>() < double(INT_MAX) + 1.0;  // NaN: no
+    if (!fits) throw std::out_of_range(std::string("\"") + key + "\" is out of range: " + it->dump());
+    return it->get<int>();
 }
 
 /// A list of [x, y] points; entries that are not points read as (0, 0).

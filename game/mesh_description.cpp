@@ -77,7 +77,8 @@ std::shared_ptr<engine::Mesh> BuildMesh(const Json& d) {
     }
     if (primitive == "Cylinder") {
         const float r = d.value("radius", 0.5f);
-        const int n = std::max(3, d.value("segments", 24));
+        // Beyond a few hundred sides a cylinder looks no rounder, and a huge count would not fit memory.
+        const int n = std::clamp(IntField(d, "segments", 24), 3, kMaxCylinderSegments);
         std::vector<Vec2> circle;
         for (int i = 0; i < n; ++i) {
             const float a = float(i) * 2.0f * engine::kPi / float(n);

@@ -17,6 +17,9 @@ class Mesh;
 
 namespace pinwood {
 
+/// The most sides a cylinder is built with; a description asking for more gets this many.
+inline constexpr int kMaxCylinderSegments = 1024;
+
 /// A mesh from a description as above; null (and an error line for an unknown kind) when it
 /// can't be built.
 std::shared_ptr<engine::Mesh> BuildMesh(const engine::Json& description);

@@ -11,6 +11,7 @@
 #include "engine/resources.h"
 #include "game/game_igniter.h"
 #include "game/haptic.h"
+#include "game/json_values.h"
 #include "game/level_data.h"
 #include "game/level_manager.h"
 #include "game/pin_actor.h"
@@ -197,7 +198,7 @@ void PieceActor::SetUpComponents() {
 }
 
 void PieceActor::Load(const Json& fields, engine::TemplateContext& context) {
-    Id = fields.value("Id", 0);
+    Id = IntField(fields, "Id", 0);
     CorrectTransform = TransformModel::FromJson(fields.value("CorrectTransform", Json()));
     StartTransform = TransformModel::FromJson(fields.value("StartTransform", Json()));
     if (auto it = fields.find("DependentPiece"); it != fields.end() && it->is_string())

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -30,7 +31,10 @@ struct Reader {
     void Float(const char* key, float& out) {
         auto it = json.find(key);
         if (it == json.end() || !Ok()) return;
-        if (it->is_number() && std::isfinite(it->get<double>())) {
+        // Beyond the float range a value would read as infinity, which writes out as null: the
+        // record would not read back.
+        if (it->is_number() && std::isfinite(it->get<double>()) &&
+            std::fabs(it->get<double>()) <= std::numeric_limits<float>::max()) {
             out = it->get<float>();
             return;
         }

@@ -243,8 +243,11 @@ void DesktopRemoteConfig::LoadCache() {
     }
     FromJson(j.value("fetched", nlohmann::json()), s_->fetched);
     FromJson(j.value("active", nlohmann::json()), s_->active);
-    s_->fetchedUnactivated = j.value("fetched_unactivated", false);
-    s_->lastFetchTime = j.value("fetch_time", 0.0);
+    // A member of another kind (a damaged file) reads as absent, as the values' maps do.
+    const auto unactivated = j.find("fetched_unactivated");
+    s_->fetchedUnactivated = unactivated != j.end() && unactivated->is_boolean() && unactivated->get<bool>();
+    const auto fetchTime = j.find("fetch_time");
+    s_->lastFetchTime = fetchTime != j.end() && fetchTime->is_number() ? fetchTime->get<double>() : 0.0;
 }
 
 void DesktopRemoteConfig::SaveLocked() const {

@@ -1,5 +1,6 @@
 #include "engine/ui/fields.h"
 
+#include <climits>
 #include <cstdlib>
 
 #include "engine/log.h"
@@ -72,8 +73,10 @@ void FieldReader::Read(const char* key, float& out) const {
 
 void FieldReader::Read(const char* key, int& out) const {
     if (const Json* j = Find(key)) {
-        if (j->is_number())
-            out = static_cast<int>(j->get<double>());
+        // Beyond an int (or NaN) the conversion is undefined: such a number is no whole number here.
+        const double d = j->is_number() ? j->get<double>() : 0.0;
+        if (j->is_number() && d > double(INT_MIN) - 1.0 && d < double(INT_MAX) + 1.0)
+            out = static_cast<int>(d);
         else
             Warn(key, "must be a whole number");
     }

@@ -107,13 +107,14 @@ class VeskGameConfig : public AutoSingleton<VeskGameConfig> {
     bool GetBoolValue(const std::string& key) const;
     double GetDoubleValue(const std::string& key) const;
     float GetFloatValue(const std::string& key) const;
-    /// The value parsed from JSON into T; T{} when empty or unparsable (the latter logged).
+    /// The value parsed from JSON into T; T{} when empty or unparsable (the latter logged), an
+    /// integer (or an entry of a list of them) beyond its type included.
     template <class T>
     T GetJsonObject(const std::string& key) const {
         const std::string value = GetValue(key);
         if (value.empty()) return T{};
         try {
-            return Json::parse(value).get<T>();
+            return json::GetValue<T>(Json::parse(value), key.c_str());
         } catch (const std::exception& e) {
             Log::Instance().Exception(e, "GetJsonObject");
             return T{};

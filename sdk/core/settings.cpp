@@ -268,6 +268,10 @@ bool Settings::LoadFile(const std::string& file, Settings& out, std::vector<std:
         if (problems)
             problems->push_back(file + " is not valid JSON (at byte " + std::to_string(e.byte) + ")");
         return false;
+    } catch (const engine::Json::out_of_range&) {
+        // A number too large for a double ("1e999"): the parser refuses the text as a whole.
+        if (problems) problems->push_back(file + " is not valid JSON (a number out of range)");
+        return false;
     }
     if (!json.is_object()) {
         if (problems) problems->push_back(file + " must hold a JSON object");

@@ -215,7 +215,9 @@ std::optional<std::string> Crpyto::InternalDecrypt(std::string_view encryptedMes
         SetFailure(failure, CryptoError::InvalidMessage, kDecryptTag, "Invalid message!");
         return std::nullopt;
     }
-    if (encryptedMessage.size() < nonSecretPayloadLength + NonceSize + MacSize) {
+    // Compared without adding to the prefix's length, which may be anything up to SIZE_MAX.
+    if (nonSecretPayloadLength > encryptedMessage.size() ||
+        encryptedMessage.size() - nonSecretPayloadLength < NonceSize + MacSize) {
         SetFailure(failure, CryptoError::Truncated, kDecryptTag,
                    "Message of " + std::to_string(encryptedMessage.size()) + " bytes is too short");
         return std::nullopt;

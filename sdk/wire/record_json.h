@@ -16,9 +16,15 @@
 // Failures are exceptions (nlohmann's, or std::invalid_argument naming the record); the request
 // runner turns them into an error callback.
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -35,8 +41,61 @@ namespace json {
 
 /// Optional string to JSON: null when absent.
 Json Str(const OptString& s);
+
+/// Whether a JSON number fits the integer type T: a whole value in its range, or a finite float
+/// whose whole part is (nlohmann converts 2.7 to 2, but 1e99 or NaN to an int is undefined).
+template <class T>
+bool FitsInteger(const Json& v) {
+    using Limits = std::numeric_limits<T>;
+    if (v.is_number_unsigned()) return v.get<uint64_t>() <= static_cast<uint64_t>(Limits::max());
+    if (v.is_number_integer()) {
+        const int64_t i = v.get<int64_t>();
+        if constexpr (std::is_signed_v<T>)
+            return i >= static_cast<int64_t>(Limits::min()) && i <= static_cast<int64_t>(Limits::max());
+        else
+            return i >= 0 && static_cast<uint64_t>(i) <= static_cast<uint64_t>(Limits::max());
+    }
+    if (v.is_number_float()) {
+        const double d = v.get<double>();
+        const double above = std::ldexp(1.0, Limits::digits);  // the first whole value past max
+        const double below = std::is_signed_v<T> ? -above : -1.0;
+        return (std::is_signed_v<T> ? d >= below : d > below) && d < above;  // false for NaN
+    }
+    return true;  // not a number: nlohmann's own kind check applies
+}
+
+/// A member's value as T. An integer member that does not fit (FitsInteger) throws
+/// std::invalid_argument naming the record (when given) and the key, instead of wrapping or
+/// converting undefinedly.
+template <class T>
+T GetMember(const Json& v, const char* key, const char* record = nullptr) {
+    if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
+        if (!FitsInteger<T>(v))
+            throw std::invalid_argument((record ? std::string(record) + " " : std::string()) + "\"" + key +
+                                        "\" is out of range: " + v.dump());
+    }
+    return v.template get<T>();
+}
 /// A string member: absent or null reads as absent; anything but a string throws.
 OptString ReadStr(const Json& j, const char* key);
+
+template <class T>
+struct IsIntegerList : std::false_type {};
+template <class U, class A>
+struct IsIntegerList<std::vector<U, A>>
+    : std::bool_constant<std::is_integral_v<U> && !std::is_same_v<U, bool>> {};
+
+/// A whole value as T, checked as GetMember checks a member; the entries of a list of integers too.
+template <class T>
+T GetValue(const Json& v, const char* what) {
+    if constexpr (IsIntegerList<T>::value) {
+        if (v.is_array())
+            for (const Json& e : v)
+                if (!FitsInteger<typename T::value_type>(e))
+                    throw std::invalid_argument(std::string(what) + " holds " + e.dump() + ", out of range");
+    }
+    return GetMember<T>(v, what);
+}
 
 /// Writes one member: an optional string via Str, values as a JSON object (null when absent),
 /// anything else as nlohmann writes it.
@@ -64,9 +123,13 @@ class RequestReader {
         if (auto it = j_.find(key); it != j_.end() && !it->is_null()) value = it->template get<R>();
     }
     /// Absent: the default stays; present: must convert (nlohmann's `value`, which also refuses
-    /// a text that is not an object).
+    /// a text that is not an object), an integer within its type's range.
     template <class T>
     void operator()(const char* key, T& value) const {
+        if (j_.is_object()) {
+            if (auto it = j_.find(key); it != j_.end()) value = GetMember<T>(*it, key);
+            return;
+        }
         value = j_.value(key, value);
     }
 
@@ -92,7 +155,7 @@ class AnswerReader {
     }
     template <class T>
     void operator()(const char* key, T& value) const {
-        if (auto it = j_.find(key); it != j_.end() && !it->is_null()) value = it->template get<T>();
+        if (auto it = j_.find(key); it != j_.end() && !it->is_null()) value = GetMember<T>(*it, key, name_);
     }
 
   private:

@@ -147,6 +147,9 @@ TEST_F(EmulatorEvents, FiltersSelectTheMatchingEventsInOrderOfFirstDelivery) {
         // Values are bound, never SQL: a quote is part of a name.
         {"event_type=level_end'%20OR%20'1'%3D'1", {}},
         {"event_id=a'%20OR%201%3D1%20--", {}},
+        // A name that is not UTF-8 text matches nothing (it is no internal error).
+        {"event_type=level_e%F6nd", {}},
+        {"event_type=level_end,%C3", {"b", "e"}},
     };
     for (const Case& c : cases) {
         const Page page = List(c.query);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "emulator/emulator.h"
 #include "emulator_fixture.h"
 #include "sdk/crypto/crpyto.h"
 #include "tests/support/aes_gcm_reference.h"
@@ -276,6 +277,62 @@ TEST_F(EmulatorTest, CapturedBodiesDecryptWithAnIndependentImplementation) {
     ASSERT_TRUE(answers.has_value() && answers->size() == 2u) << "the Python run failed";
     EXPECT_EQ(Json::parse((*answers)[0].value("text", "")), event);
     EXPECT_EQ(Json::parse((*answers)[1].value("text", "")), Json({{"ok", true}}));
+}
+
+// In-process, with no connection, as fuzzing drives it: a request the server has read is answered
+// by the server's own handling, form fields and query included.
+TEST(EmulatorDirectTest, ARequestAlreadyReadIsAnsweredAsTheServerAnswersIt) {
+    const std::string key = pinwood_test::RandomPayloadKey();
+    std::string error;
+    vesk::emulator::EmulatorOptions options;
+    options.settings =
+        vesk::emulator::EmulatorSettings::FromJson(pinwood_test::EmulatorSettingsJson(key), &error);
+    ASSERT_TRUE(options.settings) << error;
+    options.port = 0;
+    vesk::emulator::Emulator emulator(options);
+    ASSERT_TRUE(emulator.Start(&error)) << error;
+    const std::string host = "127.0.0.1:" + std::to_string(emulator.Port());
+    const std::string form = "multipart/form-data; boundary=x";
+    const std::string sealed = Crpyto::TryEncrypt(EmulatorTest::Sample("GetGameConfig").dump(), key).text;
+    const struct {
+        const char* what;
+        vesk::emulator::Emulator::DirectRequest request;
+        int status;
+        const char* fragment;  // of the answer's body
+    } cases[] = {
+        {"a record in the form's field",
+         {"POST", "/config/v1", {{"Content-Type", form}}, "", {{"data", sealed}}},
+         200,
+         ""},
+        {"a form without the field",
+         {"POST", "/config/v1", {{"Content-Type", form}}, "", {{"other", "x"}}},
+         400,
+         "multipart form without a"},
+        {"a body that is no payload", {"POST", "/consent/c", {}, "not base64!", {}}, 400, "InvalidBase64"},
+        {"an admin read with a query",
+         {"GET", "/_emulator/events?limit=2", {{"Host", host}}, "", {}},
+         200,
+         "[]"},
+        {"an admin read with a bad query",
+         {"GET", "/_emulator/events?limit=0", {{"Host", host}}, "", {}},
+         400,
+         "limit"},
+        {"an admin write without the token",
+         {"POST", "/_emulator/reset", {{"Host", host}, {"Content-Type", "application/json"}}, "{}", {}},
+         401,
+         ""},
+        {"no such path", {"GET", "/nowhere", {}, "", {}}, 404, "no service at /nowhere"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto answer = emulator.AnswerDirectly(c.request);
+        EXPECT_EQ(answer.status, c.status) << answer.body;
+        EXPECT_NE(answer.body.find(c.fragment), std::string::npos) << answer.body;
+    }
+    const auto answer = emulator.AnswerDirectly(cases[0].request);
+    const auto opened = Crpyto::TryDecrypt(answer.body, key);
+    ASSERT_TRUE(opened.Ok()) << answer.body;
+    EXPECT_TRUE(Json::parse(opened.text).contains("data"));
 }
 
 }  // namespace

@@ -95,6 +95,8 @@ TEST_F(RecordsTest, UnreadableRecordsAreKeptAsideAndDefaultsUsed) {
         {R"({"PieceForce": "strong"})", R"({"LevelsPassed": "nine"})"},
         {R"({"LevelOrder": [1, "x"]})", R"({"ClaimedThemeIds": {"a": 1}})"},
         {R"({"EnableHand": 1})", R"({"LevelsPassed": 99999999999})"},
+        // Beyond a float's range: it would read as infinity and write out as null.
+        {R"({"PieceForce": 1e39})", R"({"TotalCoins": 1.5})"},
     };
     for (const auto& c : cases) {
         LogCapture capture;

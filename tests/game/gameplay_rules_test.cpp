@@ -2,11 +2,13 @@
 // interstitial rule, touch rules, haptic switches, camera framing limits and collider paths.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 
 #include "engine/input.h"
 #include "engine/render/camera.h"
+#include "engine/render/mesh.h"
 #include "engine/runtime.h"
 #include "game/camera_controller.h"
 #include "game/collider_creator.h"
@@ -15,8 +17,10 @@
 #include "game/game_manager.h"
 #include "game/haptic.h"
 #include "game/input_manager.h"
+#include "game/json_values.h"
 #include "game/level_manager.h"
 #include "game/math_helpers.h"
+#include "game/mesh_description.h"
 #include "game/piece_actor.h"
 #include "game/random.h"
 #include "game/transform_model.h"
@@ -232,6 +236,33 @@ TEST(ColliderCreatorTest, SquareGivesOnePathRingGivesTwo) {
     ASSERT_EQ(paths.size(), 2u);
     EXPECT_EQ(paths[0].size(), 4u);
     EXPECT_EQ(paths[1].size(), 4u);
+}
+
+TEST(TemplateFieldsTest, IntegersBeyondAnIntAreRefusedAndCylindersKeepToTheirLimit) {
+    const struct {
+        const char* fields;
+        int read;  // -1: refused
+    } cases[] = {
+        {R"({"Id": 7})", 7},
+        {R"({"Id": 7.9})", 7},
+        {R"({})", 0},
+        {R"({"Id": 1e99})", -1},
+        {R"({"Id": -3e9})", -1},
+        {R"({"Id": 4294967296})", -1},
+        {R"({"Id": 2147483647})", INT_MAX},
+    };
+    for (const auto& c : cases) {
+        const engine::Json fields = engine::Json::parse(c.fields);
+        if (c.read < 0)
+            EXPECT_THROW(IntField(fields, "Id", 0), std::out_of_range) << c.fields;
+        else
+            EXPECT_EQ(IntField(fields, "Id", 0), c.read) << c.fields;
+    }
+    const auto wide = BuildMesh(engine::Json::parse(R"({"primitive": "Cylinder", "segments": 1000000000})"));
+    ASSERT_NE(wide, nullptr);
+    const auto widest = BuildMesh(engine::Json::parse(R"({"primitive": "Cylinder", "segments": )" +
+                                                      std::to_string(kMaxCylinderSegments) + "}"));
+    EXPECT_EQ(wide->Vertices().size(), widest->Vertices().size()) << "a huge count is built at the limit";
 }
 
 TEST(UtilityTest, ShuffleAndPickEdgeCasesAndHelpers) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <future>
 
 #include "tests/support/emulator_suite.h"
@@ -101,6 +102,26 @@ TEST_F(RemoteConfigTest, ThrottledAfter429UntilRetryAfterPasses) {
     now += DesktopRemoteConfig::kDefaultThrottleSeconds;
     EXPECT_TRUE(FetchNow(rc, 0));
     EXPECT_EQ(rc.LastFailureReason(), FetchFailureReason::None);
+}
+
+TEST_F(RemoteConfigTest, ADamagedCacheKeepsWhatStillReads) {
+    const struct {
+        const char* text;
+        const char* sb;  // the active value read at start
+    } cases[] = {
+        {R"({"active": {"sb": "7"}, "fetch_time": "yesterday", "fetched_unactivated": 1})", "7"},
+        {R"({"active": {"sb": "7", "n": 3}, "fetched": [1], "fetch_time": null})", "7"},
+        {R"({"active": "nonsense"})", ""},
+        {"[1, 2]", ""},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(cache, std::ios::trunc) << c.text;
+        DesktopRemoteConfig rc(Url(), cache, [this] { return now; });
+        EXPECT_EQ(rc.GetValue("sb"), c.sb) << c.text;
+        EXPECT_FALSE(rc.Activate()) << c.text << ": nothing fetched waits";
+        EXPECT_TRUE(FetchNow(rc, 3600)) << c.text << ": no fetch time on record, so it asks";
+    }
+    EXPECT_EQ(Fetches(), std::size(cases));
 }
 
 TEST_F(RemoteConfigTest, BadAnswersAndAddressesAreErrors) {

@@ -116,7 +116,7 @@ TEST_F(LayoutTest, ALayoutFileBuildsTheScreenWiresItsFieldsAndCallsHandlersByNam
 }
 
 TEST_F(LayoutTest, AMiswiredLayoutNamesTheFileTheFieldAndWhatIsOffered) {
-    Write("Broken", R"({"name": "Screen", "components": [{"type": "Canvas"},
+    Write("Broken", R"({"name": "Screen", "components": [{"type": "Canvas", "fields": {"sortingOrder": 3e93}},
         {"type": "ProbeScreen", "fields": {"Title": "Nowhere"}}],
       "children": [{"name": "Go", "components": [{"type": "Image"},
         {"type": "Button", "fields": {"onClick": [{"target": "", "handler": "OnOpn"}]}}]}]})");
@@ -127,6 +127,9 @@ TEST_F(LayoutTest, AMiswiredLayoutNamesTheFileTheFieldAndWhatIsOffered) {
     EXPECT_TRUE(log.Contains(LogChannel::Warning, "Broken.json"));
     EXPECT_TRUE(log.Contains(LogChannel::Warning, "calls 'OnOpn'"));
     EXPECT_TRUE(log.Contains(LogChannel::Warning, "OnOpen, OnStarPressed, OnLink"));
+    // A number beyond an int is no whole number: warned about, the default kept.
+    EXPECT_TRUE(log.Contains(LogChannel::Warning, "field 'sortingOrder' must be a whole number"));
+    EXPECT_EQ(root->GetComponent<Canvas>()->SortingOrder(), 0);
     EXPECT_TRUE(
         root->transform()->Find("Go")->gameObject()->GetComponent<Button>()->onClick.Persistent().empty());
 }

@@ -113,11 +113,14 @@ TEST_F(GameConfigTest, TypedReadsAndTheirFallBacks) {
         EXPECT_FLOAT_EQ(config.GetFloatValue("k"), static_cast<float>(c.asDouble)) << c.text;
         EXPECT_EQ(capture.Count(engine::LogChannel::Exception) > 0, c.logged) << c.text;
     }
-    Served({{"list", "[1, 2]"}, {"bad", "[1,"}});
+    Served({{"list", "[1, 2]"}, {"bad", "[1,"}, {"huge", "[1, 3e57]"}, {"wide", "4294967296"}});
     EXPECT_EQ(config.GetJsonObject<std::vector<int>>("list"), (std::vector<int>{1, 2}));
     engine::LogCapture capture;
     EXPECT_EQ(config.GetJsonObject<std::vector<int>>("bad"), std::vector<int>{});
-    EXPECT_EQ(capture.Count(engine::LogChannel::Exception), 1u);
+    // Numbers beyond an int are unreadable too, not converted undefinedly or wrapped.
+    EXPECT_EQ(config.GetJsonObject<std::vector<int>>("huge"), std::vector<int>{});
+    EXPECT_EQ(config.GetJsonObject<int>("wide"), 0);
+    EXPECT_EQ(capture.Count(engine::LogChannel::Exception), 3u);
 }
 
 TEST_F(GameConfigTest, MissingKeysWarnOncePerRead) {

@@ -129,10 +129,13 @@ TEST_F(SettingsResourceTest, MissingResourceIsBlankAndNullable) {
 }
 
 TEST_F(SettingsResourceTest, MalformedFileIsAClearErrorAtLoad) {
-    // Broken after the key, and inside the key string (where the parser's own message would quote it).
-    for (const char* text : {R"({"TarnGameId": "x", "PayloadKey": "0123456789abcdef0123456789abcdef",)",
-                             "{\"TarnGameId\": \"x\", \"PayloadKey\": \"0123456789abcdef0123456789ab\x01"
-                             "cdef\"}"}) {
+    // Broken after the key, inside the key string (where the parser's own message would quote it),
+    // and a number beyond a double's range (which the parser refuses with another exception).
+    for (const char* text :
+         {R"({"TarnGameId": "x", "PayloadKey": "0123456789abcdef0123456789abcdef",)",
+          "{\"TarnGameId\": \"x\", \"PayloadKey\": \"0123456789abcdef0123456789ab\x01"
+          "cdef\"}",
+          R"({"TarnGameId": "x", "PayloadKey": "0123456789abcdef0123456789abcdef", "n": 6e666})"}) {
         SCOPED_TRACE(text);
         Settings::Reset();
         WriteSettings(text);

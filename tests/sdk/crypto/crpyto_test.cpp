@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
@@ -173,6 +174,14 @@ TEST_F(CrpytoTest, NonSecretPayloadIsAuthenticatedAndSkipped) {
     std::string changed = *raw;
     changed[0] = 'H';
     EXPECT_FALSE(Crpyto::InternalDecrypt(changed, key_, 3).has_value());
+    // A prefix longer than the message, up to the lengths whose sum with the nonce and tag wraps
+    // around, is a short message: no exception.
+    for (const size_t prefix : {raw->size() + 1, SIZE_MAX, SIZE_MAX - vesk::Crpyto::NonceSize}) {
+        SCOPED_TRACE(prefix);
+        vesk::CryptoResult failure;
+        EXPECT_FALSE(Crpyto::InternalDecrypt(*raw, key_, prefix, &failure).has_value());
+        EXPECT_EQ(failure.error, CryptoError::Truncated);
+    }
 }
 
 TEST_F(CrpytoTest, ThreadsShareTheProcessKeySafely) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -70,6 +71,8 @@ TEST(WireRecordsTest, RequestsReadMissingStringsAsAbsentAndRefuseWrongKinds) {
     EXPECT_THROW(stepback(R"({"config_id":null})"), nlohmann::json::exception) << "a present one must be one";
     EXPECT_THROW(stepback(R"({"config_id":"7"})"), nlohmann::json::exception);
     EXPECT_THROW(stepback(R"({"idfa":5})"), nlohmann::json::exception);
+    EXPECT_THROW(stepback(R"({"config_id":-1e300})"), std::invalid_argument);
+    EXPECT_EQ(stepback(R"({"config_id":-2147483648})").ConfigId, INT32_MIN) << "the range's ends read";
     EXPECT_THROW(stepback(R"("text")"), nlohmann::json::exception);
     // A request of strings only has nothing to refuse in a text that is not an object.
     EXPECT_FALSE(Json::parse("[1]").get<ConfigRequest>().Os.has_value());
@@ -113,6 +116,13 @@ TEST(WireRecordsTest, MalformedAnswersAreRefusedNamingTheRecord) {
         {Read<ConfigResponse>, R"({"data":[1]})", "configuration \"data\" is not an object"},
         {Read<ConfigResponse>, R"({"data":{"k":[1]}})", "configuration value of k is not text"},
         {Read<ConfigResponse>, R"({"data":{"k":{}}})", "configuration value of k is not text"},
+        // Numbers beyond the member's type: neither wrapped nor (for a float) converted undefinedly.
+        {Read<StepbackConfig>, R"({"banner_stepback":1e99})",
+         "stepback \"banner_stepback\" is out of range: 1e+99"},
+        {Read<StepbackConfig>, R"({"ad_timeout":4294967296})",
+         "stepback \"ad_timeout\" is out of range: 4294967296"},
+        {Read<StepbackConfig>, R"({"ad_timeout":-2147483649})",
+         "stepback \"ad_timeout\" is out of range: -2147483649"},
     };
     for (const auto& c : cases) {
         try {

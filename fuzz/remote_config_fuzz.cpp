@@ -1,9 +1,9 @@
 // Remote configuration values as their readers take them: the game's tuning values from the
 // remote-config service (decimals, integers, lists of level ids), the SDK's configuration texts,
 // the configuration service's whole table applied and read through every getter, and the
-// remote-config cache file a start reads the last run's values from. A value that
-// does not parse is refused (the caller's default or corrupt-data path), never a crash; a value
-// that parses reads back the same from its own text.
+// remote-config cache file a start reads the last run's values from (and, in its shape, the
+// service's answer). A value that does not parse is refused (the caller's default or corrupt-data
+// path), never a crash; a value that parses reads back the same from its own text.
 #include <unistd.h>
 
 #include <charconv>
@@ -93,8 +93,23 @@ void SdkTable(std::string_view text) {
     Log::Instance().SetLogLevel(LogLevel::Error, true);
 }
 
+// The service's answer, read as a fetch reads it: what it takes reads back the same from an
+// answer made of its own texts.
+void Answer(const std::string& text) {
+    platform::RemoteConfig::Values values;
+    if (!platform::DesktopRemoteConfig::ParseAnswer(text, values)) return;
+    engine::Json entries = engine::Json::object();
+    for (const auto& [key, value] : values) entries[key] = value;
+    platform::RemoteConfig::Values again;
+    PINWOOD_FUZZ_CHECK(
+        platform::DesktopRemoteConfig::ParseAnswer(engine::Json{{"entries", entries}}.dump(), again));
+    PINWOOD_FUZZ_CHECK(again == values);
+}
+
 // The cache as a start finds it: whatever it holds, the service starts (empty when unreadable).
+// The same text is also tried as the service's answer, which has the cache's shape.
 void Cache(std::string_view text) {
+    Answer(std::string(text));
     std::ofstream(cacheFile, std::ios::binary | std::ios::trunc)
         .write(text.data(), static_cast<std::streamsize>(text.size()));
     platform::DesktopRemoteConfig service({}, cacheFile);

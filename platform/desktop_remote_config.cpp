@@ -43,19 +43,6 @@ size_t Append(char* data, size_t size, size_t n, void* out) {
 }
 
 // Entry values as text: strings as they are, anything else as its JSON.
-bool ParseEntries(const std::string& body, RemoteConfig::Values& out) {
-    const nlohmann::json j = nlohmann::json::parse(body, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) return false;
-    const auto it = j.find("entries");
-    if (it == j.end() || !it->is_object()) return false;
-    out.clear();
-    for (const auto& [key, value] : it->items())
-        out[key] = value.is_string() ? value.get<std::string>()
-                   : value.is_null() ? std::string()
-                                     : value.dump();
-    return true;
-}
-
 nlohmann::json ToJson(const RemoteConfig::Values& v) {
     nlohmann::json j = nlohmann::json::object();
     for (const auto& [k, s] : v) j[k] = s;
@@ -70,6 +57,20 @@ void FromJson(const nlohmann::json& j, RemoteConfig::Values& v) {
 }
 
 }  // namespace
+
+bool DesktopRemoteConfig::ParseAnswer(const std::string& body, Values& out) {
+    const nlohmann::json j = nlohmann::json::parse(body, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) return false;
+    const auto it = j.find("entries");
+    if (it == j.end() || !it->is_object()) return false;
+    Values values;
+    for (const auto& [key, value] : it->items())
+        values[key] = value.is_string() ? value.get<std::string>()
+                      : value.is_null() ? std::string()
+                                        : value.dump();
+    out = std::move(values);
+    return true;
+}
 
 struct DesktopRemoteConfig::State {
     mutable std::mutex mutex;
@@ -216,7 +217,7 @@ void DesktopRemoteConfig::RunJob(Job& job) {
     }
 
     Values entries;
-    const bool parsed = rc == CURLE_OK && status == 200 && ParseEntries(body, entries);
+    const bool parsed = rc == CURLE_OK && status == 200 && ParseAnswer(body, entries);
     lock.lock();
     if (rc == CURLE_OK && status == 429) {
         s_->throttledUntil = s_->clock() + (retryAfter > 0 ? double(retryAfter) : kDefaultThrottleSeconds);

@@ -36,6 +36,11 @@ class DesktopRemoteConfig final : public RemoteConfig {
     /// Block until every requested fetch has completed (tests, shutdown).
     void WaitIdle();
 
+    /// The service's answer body, {"entries": {KEY: VALUE, ...}}: each value as its text (a
+    /// string as it is, null as "", anything else as its JSON). False, `out` untouched, when the
+    /// body is no such object.
+    static bool ParseAnswer(const std::string& body, Values& out);
+
     static constexpr double kDefaultThrottleSeconds = 60;
     static constexpr long kTimeoutSeconds = 30;
 

@@ -15,6 +15,7 @@
 #include "engine/log.h"
 #include "engine/runtime.h"
 #include "engine/time.h"
+#include "fuzz/fuzz_runtime.h"
 #include "fuzz/fuzz_support.h"
 #include "game/game_config.h"
 #include "game/player_data.h"
@@ -23,8 +24,6 @@ using namespace pinwood;
 using pinwood_fuzz::PlayerRecordKind;
 
 namespace {
-
-std::unique_ptr<engine::Runtime> runtime;
 
 void Player(const std::string& text) {
     PlayerDataModel model;
@@ -61,18 +60,7 @@ void Config(const std::string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    engine::Debug::SetStderrEnabled(false);
-    engine::ApplicationInfo app;
-    const std::filesystem::path dir =
-        std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
-    app.dataDirectory = (dir / ("pinwood-player-records-fuzz-" + std::to_string(getpid()))).string();
-    std::filesystem::create_directories(app.dataDirectory);
-    runtime = std::make_unique<engine::Runtime>(std::make_unique<engine::ManualClock>(), app);
-    static const std::string data = app.dataDirectory;
-    std::atexit([] {
-        runtime.reset();
-        std::filesystem::remove_all(data);
-    });
+    pinwood_fuzz::StartRuntime("player-records");
     return 0;
 }
 

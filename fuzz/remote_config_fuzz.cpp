@@ -17,6 +17,7 @@
 #include "engine/log.h"
 #include "engine/runtime.h"
 #include "engine/time.h"
+#include "fuzz/fuzz_runtime.h"
 #include "fuzz/fuzz_support.h"
 #include "game/scene_loader.h"
 #include "platform/desktop_remote_config.h"
@@ -28,7 +29,7 @@ using pinwood_fuzz::RemoteKind;
 
 namespace {
 
-std::unique_ptr<engine::Runtime> runtime;
+engine::Runtime* runtime = nullptr;
 std::string cacheFile;  // in the runtime's data folder
 
 void GameValue(const std::string& text) {
@@ -120,19 +121,8 @@ void Cache(std::string_view text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    engine::Debug::SetStderrEnabled(false);
-    engine::ApplicationInfo app;
-    const std::filesystem::path dir =
-        std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
-    app.dataDirectory = (dir / ("pinwood-remote-config-fuzz-" + std::to_string(getpid()))).string();
-    std::filesystem::create_directories(app.dataDirectory);
-    runtime = std::make_unique<engine::Runtime>(std::make_unique<engine::ManualClock>(), app);
-    static const std::string data = app.dataDirectory;
-    cacheFile = data + "/remote_config_cache.json";
-    std::atexit([] {
-        runtime.reset();
-        std::filesystem::remove_all(data);
-    });
+    runtime = &pinwood_fuzz::StartRuntime("remote-config");
+    cacheFile = runtime->App().dataDirectory + "/remote_config_cache.json";
     return 0;
 }
 

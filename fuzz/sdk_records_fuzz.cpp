@@ -11,6 +11,7 @@
 #include "engine/log.h"
 #include "engine/runtime.h"
 #include "engine/time.h"
+#include "fuzz/fuzz_runtime.h"
 #include "fuzz/fuzz_support.h"
 #include "sdk/analytics/events/event_records.h"
 #include "sdk/analytics/events/events.h"
@@ -21,8 +22,6 @@ using namespace vesk;
 using pinwood_fuzz::SdkRecordKind;
 
 namespace {
-
-std::unique_ptr<engine::Runtime> runtime;  // the ad-expired event reads the device's facts from it
 
 // Json::parse(stored).get<R>(), as the owner reads it; a record read once reads back the same.
 template <class R>
@@ -45,18 +44,7 @@ void ReadStored(std::string_view stored) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    engine::Debug::SetStderrEnabled(false);
-    engine::ApplicationInfo app;
-    const std::filesystem::path dir =
-        std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
-    app.dataDirectory = (dir / ("pinwood-sdk-records-fuzz-" + std::to_string(getpid()))).string();
-    std::filesystem::create_directories(app.dataDirectory);
-    runtime = std::make_unique<engine::Runtime>(std::make_unique<engine::ManualClock>(), app);
-    static const std::string data = app.dataDirectory;
-    std::atexit([] {
-        runtime.reset();
-        std::filesystem::remove_all(data);
-    });
+    pinwood_fuzz::StartRuntime("sdk-records");  // the records read the device's facts from it
     return 0;
 }
 

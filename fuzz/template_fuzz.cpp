@@ -15,6 +15,7 @@
 #include "engine/runtime.h"
 #include "engine/time.h"
 #include "engine/ui/ui.h"
+#include "fuzz/fuzz_runtime.h"
 #include "fuzz/fuzz_support.h"
 #include "game/components.h"
 #include "game/ui/game_ui.h"
@@ -22,28 +23,17 @@
 
 namespace {
 
-std::unique_ptr<engine::Runtime> runtime;
+engine::Runtime* runtime = nullptr;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    engine::Debug::SetStderrEnabled(false);
-    engine::ApplicationInfo app;
-    const std::filesystem::path dir =
-        std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
-    app.dataDirectory = (dir / ("pinwood-template-fuzz-" + std::to_string(getpid()))).string();
-    std::filesystem::create_directories(app.dataDirectory);
-    runtime = std::make_unique<engine::Runtime>(std::make_unique<engine::ManualClock>(), app);
+    runtime = &pinwood_fuzz::StartRuntime("template");
     engine::UI::RegisterComponents();
     engine::Physics::RegisterComponents();
     pinwood::RegisterGameComponents();
     pinwood::RegisterUIComponents();
     vesk::RegisterConsentComponents();
-    static const std::string data = app.dataDirectory;
-    std::atexit([] {
-        runtime.reset();
-        std::filesystem::remove_all(data);
-    });
     return 0;
 }
 

@@ -539,8 +539,13 @@ struct Emulator::State {
     enum class Faulted { Handled, Serve, ServeThenFail };
     Faulted ApplyFault(const Route& route, const httplib::Request& req, httplib::Response& res, Json& entry,
                        Fault* lost);
+    // The fault set for an endpoint of a service and whether this request fails by it (its
+    // fail_next count taken, or its error rate rolled); none without one. A count taken is saved.
+    std::optional<std::pair<Fault, bool>> RollFault(const std::string& endpoint, const std::string& service);
     // The fault of a tracker call and whether it fails, counted like ApplyFault's; none without one.
-    std::optional<std::pair<Fault, bool>> TrackerFault(const std::string& method);
+    std::optional<std::pair<Fault, bool>> TrackerFault(const std::string& method) {
+        return RollFault(method, "tracker");
+    }
     // Holds a hung request until its client leaves, the server stops or the hang limit passes.
     void Hang(const httplib::Request& req);
     // Writes the scenario's state to the data folder (none in memory) when it changed.
@@ -665,38 +670,14 @@ void Emulator::State::Hang(const httplib::Request& req) {
         wake.wait_for(lock, std::chrono::milliseconds(50), [this] { return stopping; });
 }
 
-std::optional<std::pair<Fault, bool>> Emulator::State::TrackerFault(const std::string& method) {
+std::optional<std::pair<Fault, bool>> Emulator::State::RollFault(const std::string& endpoint,
+                                                                 const std::string& service) {
     Fault fault;
     bool fails = false, counted = false;
     {
         std::lock_guard lock(mutex);
-        Fault* active = scenario.FaultFor(method, "tracker");
+        Fault* active = scenario.FaultFor(endpoint, service);
         if (!active) return std::nullopt;
-        fault = *active;
-        if (active->outage || active->hang) {
-        } else if (active->failNext > 0) {
-            fails = counted = true;
-            --active->failNext;
-            ++stateChanges;
-        } else {
-            fails = fault.errorRate > 0 &&
-                    std::uniform_real_distribution<double>(0.0, 1.0)(rng) < fault.errorRate;
-        }
-    }
-    if (counted) SaveState();
-    return std::make_pair(fault, fails);
-}
-
-Emulator::State::Faulted Emulator::State::ApplyFault(const Route& route, const httplib::Request& req,
-                                                     httplib::Response& res, Json& entry, Fault* lost) {
-    const std::string service(Info(route.service).name);
-    Fault fault;
-    bool fails = false;
-    bool counted = false;
-    {
-        std::lock_guard lock(mutex);
-        Fault* active = scenario.FaultFor(route.endpoint, service);
-        if (!active) return Faulted::Serve;
         fault = *active;
         if (active->outage || active->hang) {
             // Neither answers: nothing is counted.
@@ -710,6 +691,16 @@ Emulator::State::Faulted Emulator::State::ApplyFault(const Route& route, const h
         }
     }
     if (counted) SaveState();  // a count left over survives a restart
+    return std::make_pair(fault, fails);
+}
+
+Emulator::State::Faulted Emulator::State::ApplyFault(const Route& route, const httplib::Request& req,
+                                                     httplib::Response& res, Json& entry, Fault* lost) {
+    const std::optional<std::pair<Fault, bool>> rolled =
+        RollFault(route.endpoint, std::string(Info(route.service).name));
+    if (!rolled) return Faulted::Serve;
+    const Fault& fault = rolled->first;
+    const bool fails = rolled->second;
     if (fault.outage || fault.hang) {
         entry["outcome"] = fault.outage ? "dropped" : "hung";
         entry["status"] = 0;

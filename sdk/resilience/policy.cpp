@@ -73,7 +73,6 @@ void RetryPolicy::Attempt(const std::shared_ptr<Run>& run) {
             if (run->finished) return;
             retry = ++run->retries;
         }
-        if (run->onRetry) run->onRetry(o.failure, retry, *run->context);
         const PolicyScheduler::TimerId timer = run->scheduler->After(run->wait, [run] {
             {
                 std::lock_guard lock(run->mutex);
@@ -85,6 +84,9 @@ void RetryPolicy::Attempt(const std::shared_ptr<Run>& run) {
             std::lock_guard lock(run->mutex);
             run->timer = timer;
         }
+        // Told once the wait is set: whoever acts on the retry (a test moving time on, say) finds
+        // the next attempt already waiting. The failure may come on another thread than theirs.
+        if (run->onRetry) run->onRetry(o.failure, retry, *run->context);
         // A cancellation during the wait ends the run now, without another attempt. Registered
         // after the timer so that a token cancelled in between still stops it.
         CancellationRegistration r = run->token.Register([run] {

@@ -101,6 +101,9 @@ TEST(PolicyStackTest, RetryWaitsOutAnOpenCircuitAndOnlyTheTrialReachesTheNetwork
         EXPECT_EQ(ctx.OperationKey, "RetryContext");
         retryCounts.push_back(n);
         rejectedRetries += f.rejected;
+        // The next attempt already waits when the retry is told, so whoever is told (on whatever
+        // thread the failure came) may move time on at once.
+        EXPECT_EQ(clock->Pending(), 1u);
     });
     auto breaker = std::make_shared<CircuitBreakerPolicy>(clock, 3, 5.0);
     const PolicyStack stack({retry, breaker});

@@ -14,9 +14,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "engine/log.h"
 #include "engine/render/camera.h"
+#include "engine/render/code_pages.h"
 #include "engine/render/gpu.h"
 #include "engine/render/png_writer.h"
 #include "engine/render/renderer.h"
@@ -238,10 +240,22 @@ bool Graphics::EnsureContext() {
 
 // On the main thread, or (headless, onWorker) on PrepareContext's thread, which touches nothing
 // but the GL objects: the screen's size and DPI were reported by Init.
+// The software driver loads LLVM, whose static constructors run through some 35 MB of its code
+// once and never again; shaders then compile with a fraction of it. Those pages go back to the
+// kernel before the first compile, once per process. Returns the bytes released: 0 after the
+// first call.
+static size_t ReleaseDriverStartupPages() {
+    static std::once_flag once;
+    size_t bytes = 0;
+    std::call_once(once, [&] { bytes = ReleaseCodePages("libLLVM"); });
+    return bytes;
+}
+
 bool Graphics::CreateContext(std::string& error, bool onWorker) {
     const GraphicsOptions& options = options_;
     impl_->context = options.headless ? CreateHeadlessContext(error) : CreateWindowContext(options, error);
     if (!impl_->context) return false;
+    const size_t released = ReleaseDriverStartupPages();
     if (!onWorker) gLive = this;
     Impl& g = *impl_;
     g.rendererName = std::string(reinterpret_cast<const char*>(glGetString(GL_RENDERER))) + " | " +
@@ -353,6 +367,8 @@ bool Graphics::CreateContext(std::string& error, bool onWorker) {
     glFrontFace(GL_CW);  // the engine's frame is left-handed: outward faces run clockwise on screen
     g.createdLine = "Graphics: " + std::string(options.headless ? "headless" : "window") + " " +
                     std::to_string(w) + "x" + std::to_string(h) + " on " + g.rendererName;
+    if (released > 0)
+        g.createdLine += " (" + std::to_string(released / 1024) + " kB of LLVM's start-up code released)";
     if (onWorker) {
         // llvmpipe compiles the code of a multisample resolve on first use: here, not in the
         // first picture's frame.

@@ -40,7 +40,13 @@ struct PairFilter final : btOverlapFilterCallback {
 WorldImpl::WorldImpl() {
     collides.fill(Layers::kAll);
     filter = std::make_unique<PairFilter>();
-    config = std::make_unique<btDefaultCollisionConfiguration>();
+    // Bullet's default pools hold 4,096 contact manifolds and as many pair algorithms, 3.6 MB
+    // written through at start; a board has a few hundred pairs at most, and past its pool Bullet
+    // allocates.
+    btDefaultCollisionConstructionInfo pools;
+    pools.m_defaultMaxPersistentManifoldPoolSize = 1024;
+    pools.m_defaultMaxCollisionAlgorithmPoolSize = 1024;
+    config = std::make_unique<btDefaultCollisionConfiguration>(pools);
     dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
     broadphase = std::make_unique<btDbvtBroadphase>();
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();

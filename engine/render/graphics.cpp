@@ -283,11 +283,13 @@ bool Graphics::CreateContext(std::string& error, bool onWorker) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
     // The shadow map exists from the start: shadow samplers must always see a depth texture.
+    // 16 bits: the light's view is orthographic, so depth steps are even, and a step (a
+    // 65,536th of its range) is far below the normal bias; 24 bits took twice the memory.
     g.shadowSize = std::clamp(options.shadowMapSize, 16, 8192);
     glGenTextures(1, &g.shadowMap);
     glBindTexture(GL_TEXTURE_2D, g.shadowMap);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, g.shadowSize, g.shadowSize, 0, GL_DEPTH_COMPONENT,
-                 GL_UNSIGNED_INT, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, g.shadowSize, g.shadowSize, 0, GL_DEPTH_COMPONENT,
+                 GL_UNSIGNED_SHORT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

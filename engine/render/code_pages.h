@@ -6,11 +6,11 @@
 
 namespace engine {
 
-/// Hands back to the kernel the resident pages of this process's executable mappings of files
-/// whose name starts with `libraryPrefix`: they stay in the page cache, and code run later faults
-/// in only what it uses. Only mappings that are code as the file holds it are released; a mapping
-/// with a page written in this process (a relocation, a breakpoint) is left alone. Returns the
-/// bytes that were resident.
+/// Hands back to the kernel the resident pages of the code segments of loaded libraries whose
+/// file name starts with `libraryPrefix`: they stay in the page cache, and code run later faults
+/// in only what it uses. Only segments that are code as the file holds it are released; one with
+/// a page written in this process (a relocation, a breakpoint) is left alone. Returns the bytes
+/// that were resident.
 size_t ReleaseCodePages(std::string_view libraryPrefix);
 
 }  // namespace engine

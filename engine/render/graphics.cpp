@@ -11,6 +11,8 @@
 
 #include "engine/render/graphics.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -1139,9 +1141,24 @@ void Graphics::RenderOverlay() {
     glEnable(GL_DEPTH_TEST);
 }
 
+namespace {
+
+// Page faults this thread has taken so far.
+long ThreadFaults() {
+    rusage u{};
+    return getrusage(RUSAGE_THREAD, &u) == 0 ? u.ru_minflt + u.ru_majflt : 0;
+}
+
+// A shader compile faults LLVM's code back in, hundreds of faults of 64 kB (a steady frame takes
+// none), and the code is then idle until the next compile, usually never.
+constexpr long kCompileBurstFaults = 256;
+
+}  // namespace
+
 void Graphics::DrawFrame(bool present) {
     Impl& g = *impl_;
     if (!EnsureContext()) return;
+    const long faultsBefore = ThreadFaults();
     stats_ = {};
     ++framesDrawn_;
     // What died since the last frame drawn goes now: a headless run may draw twice a level.
@@ -1183,6 +1200,8 @@ void Graphics::DrawFrame(bool present) {
     for (const std::string& file : pendingCaptures_) Screenshot(file, /*draw=*/false);
     pendingCaptures_.clear();
     if (present && g.context->IsWindow()) g.context->Swap();
+    // After a frame that compiled, LLVM's code goes back to the kernel, as at start-up.
+    if (ThreadFaults() - faultsBefore > kCompileBurstFaults) ReleaseCodePages("libLLVM");
 }
 
 void Graphics::RenderNow() {

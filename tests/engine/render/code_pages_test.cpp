@@ -18,10 +18,10 @@ constexpr const char* kProbe = "libpinwood_code_pages_probe";
 TEST(CodePagesTest, ReleasedCodeRunsAgainAndASegmentWithAWrittenPageIsKept) {
     void* lib = dlopen(CODE_PAGES_PROBE, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(lib, nullptr) << dlerror();
-    auto probe = reinterpret_cast<int (*)(int)>(dlsym(lib, "pinwood_code_pages_probe"));
+    auto probe = reinterpret_cast<unsigned (*)(unsigned)>(dlsym(lib, "pinwood_code_pages_probe"));
     ASSERT_NE(probe, nullptr);
     const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    const int expected = probe(9);
+    const unsigned expected = probe(9);
 
     EXPECT_GE(ReleaseCodePages(kProbe), page);
     EXPECT_EQ(ReleaseCodePages(kProbe), 0u) << "nothing of it is resident any more";

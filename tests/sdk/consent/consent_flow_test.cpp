@@ -38,14 +38,16 @@ class ConsentFlowTest : public pinwood_test::EmulatorSuite<pinwood_test::Consent
         }
         return true;
     }
-    /// The flow started and its get-consent request answered.
+    /// The flow started and its get-consent answer handled: the flow is settled, or it put up the
+    /// first screen (which logs its show). That the emulator has the request says nothing yet of
+    /// its answer's arrival.
     void StartAndAwaitAnswer() {
-        const size_t before = Emulator().Requests("GDPRGetConsent").size();
+        const size_t shows = EventsOfType("gdpr_consent_screen_show");
         GDPR::Instance().Start("idfa-1", Recorder());
         ASSERT_TRUE(StepUntil([&] {
-            return !GDPR::Instance().IsWaiting() || Emulator().Requests("GDPRGetConsent").size() > before;
+            return !GDPR::Instance().IsWaiting() || EventsOfType("gdpr_consent_screen_show") > shows;
         }));
-        rt->StepFrames(3);  // the answer's callback, and the screens it opened start
+        rt->StepFrames(3);  // the screens it opened start
     }
     size_t EventsOfType(const std::string& type) const {
         size_t n = 0;

@@ -64,16 +64,24 @@ bool FitsInteger(const Json& v) {
     return true;  // not a number: nlohmann's own kind check applies
 }
 
-/// A member's value as T. An integer member that does not fit (FitsInteger) throws
-/// std::invalid_argument naming the record (when given) and the key, instead of wrapping or
-/// converting undefinedly.
+/// Whether a JSON number stays finite as the floating type T (1e99 is infinite as a float, and
+/// would be written back as null).
+template <class T>
+bool FitsFloating(const Json& v) {
+    return !v.is_number() || std::isfinite(static_cast<T>(v.get<double>()));
+}
+
+/// A member's value as T. A number member that does not fit (FitsInteger, FitsFloating) throws
+/// std::invalid_argument naming the record (when given) and the key, instead of wrapping,
+/// converting undefinedly or becoming infinite.
 template <class T>
 T GetMember(const Json& v, const char* key, const char* record = nullptr) {
-    if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
-        if (!FitsInteger<T>(v))
-            throw std::invalid_argument((record ? std::string(record) + " " : std::string()) + "\"" + key +
-                                        "\" is out of range: " + v.dump());
-    }
+    bool fits = true;
+    if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) fits = FitsInteger<T>(v);
+    if constexpr (std::is_floating_point_v<T>) fits = FitsFloating<T>(v);
+    if (!fits)
+        throw std::invalid_argument((record ? std::string(record) + " " : std::string()) + "\"" + key +
+                                    "\" is out of range: " + v.dump());
     return v.template get<T>();
 }
 /// A string member: absent or null reads as absent; anything but a string throws.

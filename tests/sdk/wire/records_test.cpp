@@ -123,6 +123,12 @@ TEST(WireRecordsTest, MalformedAnswersAreRefusedNamingTheRecord) {
          "stepback \"ad_timeout\" is out of range: 4294967296"},
         {Read<StepbackConfig>, R"({"ad_timeout":-2147483649})",
          "stepback \"ad_timeout\" is out of range: -2147483649"},
+        // A float member past the float's range (found by the fuzzer: it was read as infinity and
+        // written back as null).
+        {Read<StepbackConfig>, R"({"banner_average_cpm":6.6e199})",
+         "stepback \"banner_average_cpm\" is out of range: 6.6e+199"},
+        {Read<StepbackConfig>, R"({"rewarded_average_cpm":-1e39})",
+         "stepback \"rewarded_average_cpm\" is out of range: -1e+39"},
     };
     for (const auto& c : cases) {
         try {

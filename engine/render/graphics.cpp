@@ -240,8 +240,9 @@ bool Graphics::EnsureContext() {
     return false;
 }
 
-// On the main thread, or (headless, onWorker) on PrepareContext's thread, which touches nothing
-// but the GL objects: the screen's size and DPI were reported by Init.
+// The GL driver's shader compiler, whose code is idle between compiles.
+constexpr std::string_view kCompilerLibrary = "libLLVM";
+
 // The software driver loads LLVM, whose static constructors run through some 35 MB of its code
 // once and never again; shaders then compile with a fraction of it. Those pages go back to the
 // kernel before the first compile, once per process. Returns the bytes released: 0 after the
@@ -249,10 +250,12 @@ bool Graphics::EnsureContext() {
 static size_t ReleaseDriverStartupPages() {
     static std::once_flag once;
     size_t bytes = 0;
-    std::call_once(once, [&] { bytes = ReleaseCodePages("libLLVM"); });
+    std::call_once(once, [&] { bytes = ReleaseCodePages(kCompilerLibrary); });
     return bytes;
 }
 
+// On the main thread, or (headless, onWorker) on PrepareContext's thread, which touches nothing
+// but the GL objects: the screen's size and DPI were reported by Init.
 bool Graphics::CreateContext(std::string& error, bool onWorker) {
     const GraphicsOptions& options = options_;
     impl_->context = options.headless ? CreateHeadlessContext(error) : CreateWindowContext(options, error);
@@ -1201,7 +1204,7 @@ void Graphics::DrawFrame(bool present) {
     pendingCaptures_.clear();
     if (present && g.context->IsWindow()) g.context->Swap();
     // After a frame that compiled, LLVM's code goes back to the kernel, as at start-up.
-    if (ThreadFaults() - faultsBefore > kCompileBurstFaults) ReleaseCodePages("libLLVM");
+    if (ThreadFaults() - faultsBefore > kCompileBurstFaults) ReleaseCodePages(kCompilerLibrary);
 }
 
 void Graphics::RenderNow() {

@@ -64,11 +64,11 @@ bool FitsInteger(const Json& v) {
     return true;  // not a number: nlohmann's own kind check applies
 }
 
-/// Whether a JSON number stays finite as the floating type T (1e99 is infinite as a float, and
-/// would be written back as null).
+/// Whether a JSON number is within the floating type T's range (1e99 is not a float: converted
+/// it would be infinite, and written back as null).
 template <class T>
 bool FitsFloating(const Json& v) {
-    return !v.is_number() || std::isfinite(static_cast<T>(v.get<double>()));
+    return !v.is_number() || std::fabs(v.get<double>()) <= static_cast<double>(std::numeric_limits<T>::max());
 }
 
 /// A member's value as T. A number member that does not fit (FitsInteger, FitsFloating) throws
